@@ -1,0 +1,30 @@
+#pragma once
+// File helpers of the platform: whole-file reads, atomic writes (temporary file, flush, rename) and
+// a few path operations. Failures return false or nullopt; callers log with their own context.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::files {
+
+std::optional<std::string> ReadText(const std::filesystem::path& path);
+std::optional<std::vector<uint8_t>> ReadBytes(const std::filesystem::path& path);
+
+// Writes to "<path>.tmp-<pid>-<n>", flushes it to disk, then renames it over path, so a reader (or
+// a process killed half-way) never sees a partial file. Creates missing parent folders.
+bool WriteAtomic(const std::filesystem::path& path, std::string_view data);
+bool WriteAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& data);
+
+bool Exists(const std::filesystem::path& path);
+bool IsFile(const std::filesystem::path& path);
+std::optional<uint64_t> FileSize(const std::filesystem::path& path);
+bool RemoveFile(const std::filesystem::path& path);
+bool CreateFolders(const std::filesystem::path& path);
+
+// Free bytes on the file system holding path (or its nearest existing parent).
+std::optional<uint64_t> FreeSpace(const std::filesystem::path& path);
+
+}  // namespace engine::files
