@@ -1,0 +1,120 @@
+#include "engine/routine/Routine.h"
+
+#include "engine/player/Time.h"
+#include "engine/routine/Scheduler.h"
+
+namespace engine {
+
+bool RoutineHandle::IsDone() const { return !state_ || state_->done; }
+
+Routine& Routine::operator=(Routine&& other) noexcept {
+  if (this != &other) {
+    if (handle_) handle_.destroy();
+    handle_ = std::exchange(other.handle_, {});
+  }
+  return *this;
+}
+
+Routine::~Routine() {
+  if (handle_) handle_.destroy();  // never started
+}
+
+detail::FinalAwaiter Routine::promise_type::final_suspend() noexcept {
+  detail::MarkStateDone(state);
+  return {};
+}
+
+RoutineHandle StartFreeRoutine(Routine routine) { return Scheduler::Get().Start(std::move(routine), nullptr); }
+
+namespace detail {
+
+void ParkAwaiter::await_suspend(std::coroutine_handle<>) noexcept { state->wait = std::move(spec); }
+
+void PromiseBase::unhandled_exception() noexcept {
+  if (state) state->error = std::current_exception();
+}
+
+WaitSpec FrameWait(int framesAhead) {
+  WaitSpec spec;
+  spec.minFrame = Time::frameCount() + framesAhead;
+  return spec;
+}
+
+ParkAwaiter MakePark(RoutineState* state, wait::NextFrame) { return {state, FrameWait(1)}; }
+
+ParkAwaiter MakePark(RoutineState* state, wait::EndOfFrame) {
+  WaitSpec spec = FrameWait(Scheduler::Get().inEndOfFramePhase() ? 1 : 0);
+  spec.phase = WaitSpec::Phase::EndOfFrame;
+  return {state, std::move(spec)};
+}
+
+ParkAwaiter MakePark(RoutineState* state, wait::Seconds w) {
+  WaitSpec spec = FrameWait(1);
+  const double until = Time::time() + w.seconds;
+  spec.ready = [until] { return Time::time() >= until; };
+  return {state, std::move(spec)};
+}
+
+ParkAwaiter MakePark(RoutineState* state, wait::RealSeconds w) {
+  WaitSpec spec = FrameWait(1);
+  const double until = Time::realtimeSinceStartup() + w.seconds;
+  spec.ready = [until] { return Time::realtimeSinceStartup() >= until; };
+  return {state, std::move(spec)};
+}
+
+namespace {
+ParkAwaiter PollPark(RoutineState* state, std::function<bool()> ready) {
+  if (ready()) return {state, {}, true};
+  WaitSpec spec = FrameWait(1);
+  spec.ready = std::move(ready);
+  return {state, std::move(spec)};
+}
+}  // namespace
+
+ParkAwaiter MakePark(RoutineState* state, wait::While w) {
+  return PollPark(state, [p = std::move(w.predicate)] { return !p(); });
+}
+
+ParkAwaiter MakePark(RoutineState* state, wait::Until w) { return PollPark(state, std::move(w.predicate)); }
+
+ParkAwaiter MakePark(RoutineState* state, const RoutineHandle& handle) {
+  WaitSpec spec = FrameWait(1);
+  if (auto target = handle.state()) spec.ready = [target] { return target->done; };
+  return {state, std::move(spec)};
+}
+
+ParkAwaiter MakePark(RoutineState* state, WaitObject& object) {
+  return PollPark(state, [&object] { return !object.keepWaiting(); });
+}
+
+ParkAwaiter MakePark(RoutineState* state, std::shared_ptr<WaitObject> object) {
+  return PollPark(state, [object] { return !object->keepWaiting(); });
+}
+
+ParkAwaiter MakeTaskPark(RoutineState* state, std::function<bool()> ready) {
+  WaitSpec spec = FrameWait(1);
+  spec.ready = std::move(ready);
+  return {state, std::move(spec)};
+}
+
+RoutineHandle StartNested(RoutineState* parent, Routine routine) {
+  Component* host = parent && parent->hasHost ? parent->host.get() : nullptr;
+  if (parent && parent->hasHost && !host) return {};  // the host is gone: the parent is stopping
+  return Scheduler::Get().Start(std::move(routine), host);
+}
+
+ParkAwaiter PromiseBase::await_transform(Routine&& routine) {
+  RoutineHandle nested = StartNested(state, std::move(routine));
+  return MakePark(state, nested);
+}
+
+std::shared_ptr<RoutineState> AdoptTaskCoroutine(std::coroutine_handle<> handle) {
+  return Scheduler::Get().Adopt(handle, true);
+}
+
+void MarkStateDone(RoutineState* state) {
+  if (state) state->done = true;
+}
+
+}  // namespace detail
+}  // namespace engine

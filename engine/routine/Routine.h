@@ -1,0 +1,176 @@
+#pragma once
+// Frame-stepped routines on C++20 coroutines. A routine is started by a component (its host), runs at
+// once up to its first suspension and is resumed by the frame loop when what it awaits is satisfied:
+//
+//   co_await wait::NextFrame();          the next frame
+//   co_await wait::Seconds(s);           s seconds of scaled time (at least one frame)
+//   co_await wait::RealSeconds(s);       s seconds of real time (at least one frame)
+//   co_await wait::EndOfFrame();         the end of this frame
+//   co_await wait::While(pred);          while pred() holds (tested at once, then once per frame)
+//   co_await wait::Until(pred);          until pred() holds (the same)
+//   co_await handle;                     until that routine has ended (at least one frame; a null
+//                                        handle waits one frame)
+//   co_await waitObject;                 while keepWaiting() (tested at once, then once per frame)
+//   co_await OtherRoutine(...);          starts it on the same host and waits for it
+//   co_await task;                       until the task completes; gives its value
+//
+// A routine ends when its body returns, when it is stopped, or when its host is destroyed or its
+// object deactivated. An exception escaping a step is logged as an exception and ends the routine;
+// whatever waits on it resumes. Parameters are taken by value: a reference parameter can dangle once
+// the caller returns. Never make a capturing lambda a coroutine.
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "engine/core/Object.h"
+#include "engine/routine/WaitObject.h"
+
+namespace engine {
+
+class Component;
+struct RoutineState;
+
+// What a suspended routine waits for, as the scheduler polls it.
+struct WaitSpec {
+  enum class Phase { Update, EndOfFrame };
+  Phase phase = Phase::Update;
+  long long minFrame = 0;       // not resumed before this frame
+  std::function<bool()> ready;  // empty: ready as soon as minFrame is reached
+};
+
+// Handle of a started routine. Copies share the routine; a default handle is null.
+class RoutineHandle {
+ public:
+  RoutineHandle() = default;
+  explicit RoutineHandle(std::shared_ptr<RoutineState> state) : state_(std::move(state)) {}
+  bool IsNull() const { return !state_; }
+  bool IsDone() const;
+  explicit operator bool() const { return state_ != nullptr; }
+  const std::shared_ptr<RoutineState>& state() const { return state_; }
+
+ private:
+  std::shared_ptr<RoutineState> state_;
+};
+
+namespace wait {
+struct NextFrame {};
+struct EndOfFrame {};
+struct Seconds {
+  double seconds;
+  explicit Seconds(double s) : seconds(s) {}
+};
+struct RealSeconds {
+  double seconds;
+  explicit RealSeconds(double s) : seconds(s) {}
+};
+struct While {
+  std::function<bool()> predicate;
+  explicit While(std::function<bool()> p) : predicate(std::move(p)) {}
+};
+struct Until {
+  std::function<bool()> predicate;
+  explicit Until(std::function<bool()> p) : predicate(std::move(p)) {}
+};
+}  // namespace wait
+
+class Routine;
+template <class T>
+class Task;
+
+namespace detail {
+
+// Awaiter that parks the coroutine in the scheduler with a wait spec.
+struct ParkAwaiter {
+  RoutineState* state;
+  WaitSpec spec;
+  bool immediate = false;  // the wait was already satisfied: do not suspend
+  bool await_ready() const noexcept { return immediate; }
+  void await_suspend(std::coroutine_handle<>) noexcept;
+  void await_resume() const noexcept {}
+};
+
+WaitSpec FrameWait(int framesAhead);
+ParkAwaiter MakePark(RoutineState* state, wait::NextFrame);
+ParkAwaiter MakePark(RoutineState* state, wait::EndOfFrame);
+ParkAwaiter MakePark(RoutineState* state, wait::Seconds w);
+ParkAwaiter MakePark(RoutineState* state, wait::RealSeconds w);
+ParkAwaiter MakePark(RoutineState* state, wait::While w);
+ParkAwaiter MakePark(RoutineState* state, wait::Until w);
+ParkAwaiter MakePark(RoutineState* state, const RoutineHandle& handle);
+ParkAwaiter MakePark(RoutineState* state, WaitObject& object);
+ParkAwaiter MakePark(RoutineState* state, std::shared_ptr<WaitObject> object);
+RoutineHandle StartNested(RoutineState* parent, Routine routine);
+
+// Shared by the promise types of routines and tasks: where the coroutine's state lives and how each
+// awaited thing turns into a wait.
+struct PromiseBase {
+  RoutineState* state = nullptr;
+
+  void unhandled_exception() noexcept;
+
+  auto await_transform(wait::NextFrame w) { return MakePark(state, w); }
+  auto await_transform(wait::EndOfFrame w) { return MakePark(state, w); }
+  auto await_transform(wait::Seconds w) { return MakePark(state, w); }
+  auto await_transform(wait::RealSeconds w) { return MakePark(state, w); }
+  auto await_transform(wait::While w) { return MakePark(state, std::move(w)); }
+  auto await_transform(wait::Until w) { return MakePark(state, std::move(w)); }
+  auto await_transform(const RoutineHandle& h) { return MakePark(state, h); }
+  auto await_transform(WaitObject& o) { return MakePark(state, o); }
+  template <class W>
+    requires std::is_base_of_v<WaitObject, W>
+  auto await_transform(const std::shared_ptr<W>& o) {
+    return MakePark(state, std::static_pointer_cast<WaitObject>(o));
+  }
+  template <class W>
+    requires std::is_base_of_v<WaitObject, W>
+  auto await_transform(const Ref<W>& o) {
+    return MakePark(state, *o);
+  }
+  ParkAwaiter await_transform(Routine&& routine);
+  template <class T>
+  auto await_transform(Task<T>&& task);
+  template <class T>
+  auto await_transform(Task<T>& task);
+};
+
+struct FinalAwaiter {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<>) const noexcept {}
+  void await_resume() const noexcept {}
+};
+
+}  // namespace detail
+
+class Routine {
+ public:
+  struct promise_type : detail::PromiseBase {
+    Routine get_return_object() {
+      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+    }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    detail::FinalAwaiter final_suspend() noexcept;
+    void return_void() noexcept {}
+  };
+
+  Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+  Routine& operator=(Routine&& other) noexcept;
+  Routine(const Routine&) = delete;
+  ~Routine();
+
+  // Hands the coroutine over to the scheduler (used by StartRoutine).
+  std::coroutine_handle<promise_type> Release() { return std::exchange(handle_, {}); }
+
+ private:
+  explicit Routine(std::coroutine_handle<promise_type> h) : handle_(h) {}
+  std::coroutine_handle<promise_type> handle_;
+};
+
+// Starts a routine without a host component (the frame loop still resumes it). Used by tasks and by
+// the platform for routines that belong to nothing in a scene.
+RoutineHandle StartFreeRoutine(Routine routine);
+
+}  // namespace engine
+
+#include "engine/routine/Task.h"

@@ -1,0 +1,147 @@
+// Scheduler flow: Start() adopts a coroutine and resumes it at once; every suspension stores a
+// WaitSpec in the routine's state (ParkAwaiter). Each frame, RunUpdatePhase() and
+// RunEndOfFramePhase() walk a snapshot of the states in start order and resume those whose wait is
+// satisfied. Finished or stopped coroutines have their frames destroyed as soon as they are not
+// running; a frame is never destroyed while it is executing.
+#include "engine/routine/Scheduler.h"
+
+#include <algorithm>
+
+#include "engine/core/SceneObject.h"
+#include "engine/io/Log.h"
+#include "engine/player/Time.h"
+
+namespace engine {
+namespace {
+std::unique_ptr<Scheduler>& Instance() {
+  static std::unique_ptr<Scheduler> instance;
+  return instance;
+}
+
+void LogEscaped(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    Log::Exception(e);
+  } catch (...) {
+    Log::Exception("unknown exception escaped a routine");
+  }
+}
+}  // namespace
+
+Scheduler& Scheduler::Get() {
+  auto& instance = Instance();
+  if (!instance) instance = std::make_unique<Scheduler>();
+  return *instance;
+}
+
+void Scheduler::Reset() { Instance().reset(); }
+
+Scheduler::~Scheduler() {
+  // Destroying a frame may release the last reference to other states; take them out first.
+  auto states = std::move(states_);
+  for (auto& s : states) {
+    s->done = true;
+    if (s->handle) std::exchange(s->handle, {}).destroy();
+  }
+}
+
+RoutineHandle Scheduler::Start(Routine routine, Component* host) {
+  auto typed = routine.Release();
+  auto state = Adopt(typed, false);
+  if (!state) return {};
+  typed.promise().state = state.get();
+  if (host) {
+    state->host = Ref<Component>(host);
+    state->hasHost = true;
+  }
+  Resume(state);
+  return RoutineHandle(state);
+}
+
+std::shared_ptr<RoutineState> Scheduler::Adopt(std::coroutine_handle<> handle, bool isTask) {
+  if (!handle) return nullptr;
+  auto state = std::make_shared<RoutineState>();
+  state->handle = handle;
+  state->isTask = isTask;
+  states_.push_back(state);
+  return state;
+}
+
+void Scheduler::Stop(const std::shared_ptr<RoutineState>& state) {
+  if (!state || state->done) return;
+  state->done = true;
+  state->stopRequested = true;
+  if (!state->running) Finish(*state);
+}
+
+void Scheduler::StopAllOf(const Component* host) {
+  // Copy: stopping destroys frames, which may start or stop other routines.
+  auto states = states_;
+  for (auto& s : states)
+    if (s->hasHost && !s->done && s->host.get() == host) Stop(s);
+}
+
+void Scheduler::RunUpdatePhase() { RunPhase(WaitSpec::Phase::Update); }
+
+void Scheduler::RunEndOfFramePhase() {
+  inEndOfFrame_ = true;
+  RunPhase(WaitSpec::Phase::EndOfFrame);
+  inEndOfFrame_ = false;
+}
+
+void Scheduler::RunPhase(WaitSpec::Phase phase) {
+  const long long frame = Time::frameCount();
+  auto snapshot = states_;
+  for (auto& s : snapshot) {
+    if (s->done || s->running) continue;
+    if (HostGone(*s)) {
+      Stop(s);
+      continue;
+    }
+    if (s->wait.phase != phase || frame < s->wait.minFrame) continue;
+    if (s->wait.ready && !s->wait.ready()) continue;
+    Resume(s);
+  }
+  Compact();
+}
+
+bool Scheduler::HostGone(const RoutineState& state) const {
+  if (!state.hasHost) return false;
+  Component* host = state.host.get();
+  return !host || !host->sceneObject().activeInTree();
+}
+
+void Scheduler::Resume(const std::shared_ptr<RoutineState>& state) {
+  state->wait = WaitSpec{};
+  state->running = true;
+  ++depth_;
+  state->handle.resume();
+  --depth_;
+  state->running = false;
+  if (state->error) {
+    auto error = std::exchange(state->error, nullptr);
+    LogEscaped(error);
+    state->done = true;
+  }
+  if (state->done) Finish(*state);
+}
+
+void Scheduler::Finish(RoutineState& state) {
+  state.done = true;
+  if (state.handle) std::exchange(state.handle, {}).destroy();
+}
+
+void Scheduler::Compact() {
+  if (depth_ > 0) return;
+  for (auto& s : states_)
+    if (s->done && !s->running && s->handle) Finish(*s);
+  std::erase_if(states_, [](const std::shared_ptr<RoutineState>& s) { return s->done && !s->running; });
+}
+
+size_t Scheduler::liveCount() const {
+  return static_cast<size_t>(std::count_if(states_.begin(), states_.end(),
+                                           [](const auto& s) { return !s->done; }));
+}
+
+}  // namespace engine

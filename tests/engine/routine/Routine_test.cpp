@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include "support/EngineTest.h"
+#include "engine/core/SceneObject.h"
+#include "engine/player/Time.h"
+#include "engine/routine/Routine.h"
+#include "engine/routine/Scheduler.h"
+
+using namespace engine;
+using testing_support::EngineTest;
+
+namespace {
+
+class Host : public Component {
+ public:
+  std::vector<std::string> trace;
+  void Note(std::string s) { trace.push_back(std::move(s) + "@" + std::to_string(Time::frameCount())); }
+  void OnUpdate() override { Note("update"); }
+  void OnLateUpdate() override { Note("late"); }
+};
+
+// Destruction of the coroutine frame is observable through this.
+struct Witness {
+  bool* destroyed;
+  ~Witness() { *destroyed = true; }
+};
+
+Routine CountFrames(Host* h, int n) {
+  for (int i = 0; i < n; ++i) {
+    h->Note("step");
+    co_await wait::NextFrame();
+  }
+  h->Note("end");
+}
+
+Routine EndOfFrame(Host* h) {
+  co_await wait::EndOfFrame();
+  h->Note("eof");
+}
+
+Routine WaitSeconds(Host* h, double s) {
+  co_await wait::Seconds(s);
+  h->Note("seconds");
+}
+
+Routine WaitRealSeconds(Host* h, double s) {
+  co_await wait::RealSeconds(s);
+  h->Note("real");
+}
+
+Routine WaitPredicate(Host* h, bool* flag) {
+  co_await wait::Until([flag] { return *flag; });
+  h->Note("until");
+  co_await wait::While([flag] { return *flag; });
+  h->Note("while");
+}
+
+Routine WaitHandle(Host* h, RoutineHandle other) {
+  co_await other;
+  h->Note("joined");
+}
+
+Routine Throws(Host* h) {
+  h->Note("before");
+  co_await wait::NextFrame();
+  throw std::runtime_error("boom");
+}
+
+Routine Forever(Host*, bool* destroyed) {
+  Witness w{destroyed};
+  while (true) co_await wait::NextFrame();
+}
+
+struct Flag : WaitObject {
+  bool waiting = true;
+  int tests = 0;
+  bool keepWaiting() override {
+    ++tests;
+    return waiting;
+  }
+};
+
+Routine WaitFlag(Host* h, Flag* f) {
+  co_await *f;
+  h->Note("flag");
+}
+
+Routine Nested(Host* h) {
+  co_await CountFrames(h, 1);
+  h->Note("outer");
+}
+
+Task<int> Answer(int v) {
+  co_await wait::NextFrame();
+  co_return v * 2;
+}
+
+Task<int> Failing() {
+  co_await wait::NextFrame();
+  throw std::runtime_error("task failed");
+}
+
+Routine AwaitTask(Host* h, int* out) {
+  *out = co_await Answer(21);
+  h->Note("task");
+  try {
+    co_await Failing();
+  } catch (const std::exception& e) {
+    h->Note(e.what());
+  }
+}
+
+class RoutineTest : public EngineTest {
+ protected:
+  RoutineTest() {
+    obj = SceneObject::Create("host");
+    host = obj->Attach<Host>();
+  }
+  Ref<SceneObject> obj;
+  Ref<Host> host;
+  std::vector<std::string>& trace() { return host->trace; }
+  bool Has(const std::string& s) { return std::find(trace().begin(), trace().end(), s) != trace().end(); }
+};
+
+TEST_F(RoutineTest, StartRunsAtOnceAndNextFrameResumesAfterUpdateOnceAFrame) {
+  auto handle = host->StartRoutine(CountFrames(host.get(), 2));
+  EXPECT_EQ(trace(), (std::vector<std::string>{"step@0"}));
+  Step();
+  Step();
+  EXPECT_EQ(trace(), (std::vector<std::string>{"step@0", "update@1", "step@1", "late@1", "update@2", "end@2", "late@2"}));
+  EXPECT_TRUE(handle.IsDone());
+}
+
+TEST_F(RoutineTest, EndOfFrameResumesAfterLateUpdateOfTheSameFrame) {
+  Step();
+  trace().clear();
+  host->StartRoutine(EndOfFrame(host.get()));
+  Step();
+  EXPECT_EQ(trace(), (std::vector<std::string>{"update@2", "late@2", "eof@2"}));
+}
+
+TEST_F(RoutineTest, SecondsFollowTheTimeScaleAndRealSecondsDoNot) {
+  Time::SetTimeScale(0.5);
+  host->StartRoutine(WaitSeconds(host.get(), 1.0));
+  host->StartRoutine(WaitRealSeconds(host.get(), 1.0));
+  Frames(9, 0.125);  // 1.125 real seconds, 0.5625 scaled
+  EXPECT_TRUE(Has("real@8"));
+  EXPECT_FALSE(std::any_of(trace().begin(), trace().end(), [](auto& s) { return s.starts_with("seconds"); }));
+  Frames(8, 0.125);
+  EXPECT_TRUE(Has("seconds@16"));
+}
+
+TEST_F(RoutineTest, ZeroSecondsStillCostsAFrame) {
+  host->StartRoutine(WaitSeconds(host.get(), 0));
+  EXPECT_TRUE(trace().empty());
+  Step();
+  EXPECT_TRUE(Has("seconds@1"));
+}
+
+TEST_F(RoutineTest, SatisfiedPredicatesAndWaitObjectsDoNotSuspend) {
+  bool flag = true;
+  host->StartRoutine(WaitPredicate(host.get(), &flag));
+  EXPECT_TRUE(Has("until@0"));
+  EXPECT_FALSE(Has("while@0"));  // flag still true: while waits
+  flag = false;
+  Step();
+  EXPECT_TRUE(Has("while@1"));
+
+  Flag f;
+  f.waiting = false;
+  host->StartRoutine(WaitFlag(host.get(), &f));
+  EXPECT_TRUE(Has("flag@1"));
+  EXPECT_EQ(f.tests, 1);
+}
+
+TEST_F(RoutineTest, WaitObjectIsTestedOncePerFrame) {
+  Flag f;
+  host->StartRoutine(WaitFlag(host.get(), &f));
+  Frames(3);
+  EXPECT_EQ(f.tests, 4);  // once at once, then once in each of three frames
+  f.waiting = false;
+  Step();
+  EXPECT_TRUE(Has("flag@4"));
+}
+
+TEST_F(RoutineTest, AwaitingAHandleCostsAtLeastAFrameEvenWhenDoneOrNull) {
+  auto done = host->StartRoutine(CountFrames(host.get(), 0));
+  ASSERT_TRUE(done.IsDone());
+  host->StartRoutine(WaitHandle(host.get(), done));
+  host->StartRoutine(WaitHandle(host.get(), RoutineHandle()));
+  EXPECT_FALSE(Has("joined@0"));
+  Step();
+  EXPECT_EQ(std::count(trace().begin(), trace().end(), "joined@1"), 2);
+}
+
+TEST_F(RoutineTest, WaiterResumesWhenTheAwaitedRoutineEnds) {
+  auto inner = host->StartRoutine(CountFrames(host.get(), 3));
+  host->StartRoutine(WaitHandle(host.get(), inner));
+  Frames(3);
+  EXPECT_TRUE(Has("end@3"));
+  EXPECT_TRUE(Has("joined@3") || Has("joined@4"));
+  Step();
+  EXPECT_EQ(std::count_if(trace().begin(), trace().end(), [](auto& s) { return s.starts_with("joined"); }), 1);
+}
+
+TEST_F(RoutineTest, ExceptionIsLoggedEndsTheRoutineAndResumesItsWaiter) {
+  auto failing = host->StartRoutine(Throws(host.get()));
+  host->StartRoutine(WaitHandle(host.get(), failing));
+  Frames(3);
+  EXPECT_TRUE(failing.IsDone());
+  EXPECT_TRUE(log.Has(LogLevel::Exception, "boom"));
+  EXPECT_TRUE(Has("joined@1"));
+}
+
+TEST_F(RoutineTest, DestroyingOrDeactivatingTheHostStopsItsRoutines) {
+  bool destroyedA = false, destroyedB = false;
+  auto a = host->StartRoutine(Forever(host.get(), &destroyedA));
+  Step();
+  obj->Activate(false);
+  EXPECT_TRUE(destroyedA);
+  EXPECT_TRUE(a.IsDone());
+  obj->Activate(true);
+  auto b = host->StartRoutine(Forever(host.get(), &destroyedB));
+  DestroyNow(obj);
+  EXPECT_TRUE(destroyedB);
+  EXPECT_TRUE(b.IsDone());
+  EXPECT_EQ(Scheduler::Get().liveCount(), 0u);
+}
+
+TEST_F(RoutineTest, StopRoutineAndStopAllEndThemAndFreeTheirFrames) {
+  bool d1 = false, d2 = false, d3 = false;
+  auto r1 = host->StartRoutine(Forever(host.get(), &d1));
+  host->StartRoutine(Forever(host.get(), &d2));
+  host->StartRoutine(Forever(host.get(), &d3));
+  host->StopRoutine(r1);
+  EXPECT_TRUE(d1);
+  EXPECT_FALSE(d2);
+  host->StopAllRoutines();
+  EXPECT_TRUE(d2 && d3);
+}
+
+TEST_F(RoutineTest, StartOnAnInactiveObjectGivesANullHandle) {
+  obj->Activate(false);
+  auto h = host->StartRoutine(CountFrames(host.get(), 1));
+  EXPECT_TRUE(h.IsNull());
+  EXPECT_TRUE(trace().empty());
+  EXPECT_TRUE(log.HasPrefix("a routine cannot start on host"));
+}
+
+TEST_F(RoutineTest, AwaitingARoutineRunsItOnTheSameHost) {
+  host->StartRoutine(Nested(host.get()));
+  Frames(3);
+  EXPECT_TRUE(Has("end@1"));
+  EXPECT_TRUE(Has("outer@2"));
+}
+
+TEST_F(RoutineTest, TasksGiveTheirValueOrRethrowTheirFailure) {
+  int value = 0;
+  host->StartRoutine(AwaitTask(host.get(), &value));
+  Frames(6);
+  EXPECT_EQ(value, 42);
+  EXPECT_TRUE(Has("task failed@" + std::to_string(4)) || Has("task failed@3") || Has("task failed@5"));
+  EXPECT_FALSE(log.Has(LogLevel::Exception, "task failed"));
+}
+
+TEST_F(RoutineTest, TaskSourceCompletesAWaitingRoutine) {
+  TaskSource<std::string> source;
+  std::string got;
+  struct R {
+    static Routine Run(Task<std::string> t, std::string* out) { *out = co_await t; }
+  };
+  host->StartRoutine(R::Run(source.task(), &got));
+  Step();
+  EXPECT_TRUE(got.empty());
+  source.SetResult("ready");
+  Step();
+  EXPECT_EQ(got, "ready");
+}
+
+}  // namespace
