@@ -1,0 +1,142 @@
+// Field codec: a 64-field message written and read (with the allocations it makes), and a 4096-element
+// int array written and read beside a plain memcpy of the same 16 KiB, so one run shows the ratio.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "Scripts/Oltrave/Base/NetMsgUtil.h"
+
+using Pelmo::Framework::NetMsgUtil;
+
+namespace {
+std::atomic<long> gAllocations{0};
+}
+
+// Counts every allocation of the process, the codec's included.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kArrayCount = 4096;
+constexpr size_t kArrayBytes = kArrayCount * sizeof(int32_t);
+
+// 64 fields cycling through eight types of every width, so most of them need an alignment gap.
+void WriteMessage(std::span<uint8_t> buf, int32_t& offset, int seed) {
+  for (int i = 0; i < 8; ++i) {
+    NetMsgUtil::ValueToBytes<uint8_t>(uint8_t(seed + i), buf, offset, false);
+    NetMsgUtil::ValueToBytes<int32_t>(seed * i, buf, offset, false);
+    NetMsgUtil::ValueToBytes<int16_t>(int16_t(i), buf, offset, true);
+    NetMsgUtil::ValueToBytes<int64_t>(int64_t(seed) << 20, buf, offset, false);
+    NetMsgUtil::ValueToBytes<bool>(i & 1, buf, offset, false);
+    NetMsgUtil::ValueToBytes<double>(seed * 0.5, buf, offset, true);
+    NetMsgUtil::ValueToBytes<char16_t>(u'鱼', buf, offset, false);
+    NetMsgUtil::ValueToBytes<float>(float(i), buf, offset, false);
+  }
+}
+
+int64_t ReadMessage(std::span<const uint8_t> buf, int32_t& offset) {
+  int64_t sum = 0;
+  for (int i = 0; i < 8; ++i) {
+    sum += NetMsgUtil::BytesToValue<uint8_t>(buf, offset, false);
+    sum += NetMsgUtil::BytesToValue<int32_t>(buf, offset, false);
+    sum += NetMsgUtil::BytesToValue<int16_t>(buf, offset, true);
+    sum += NetMsgUtil::BytesToValue<int64_t>(buf, offset, false);
+    sum += NetMsgUtil::BytesToValue<bool>(buf, offset, false);
+    sum += int64_t(NetMsgUtil::BytesToValue<double>(buf, offset, true));
+    sum += NetMsgUtil::BytesToValue<char16_t>(buf, offset, false);
+    sum += int64_t(NetMsgUtil::BytesToValue<float>(buf, offset, false));
+  }
+  return sum;
+}
+
+void BM_Message64Fields(benchmark::State& state) {
+  std::vector<uint8_t> buf(512);
+  int seed = 1;
+  long before = gAllocations.load();
+  for (auto _ : state) {
+    int32_t offset = 0;
+    WriteMessage(buf, offset, seed++);
+    offset = 0;
+    benchmark::DoNotOptimize(ReadMessage(buf, offset));
+  }
+  long allocations = gAllocations.load() - before;
+  state.counters["allocs_per_field"] = double(allocations) / double(state.iterations() * 128);
+  state.SetItemsProcessed(state.iterations() * 128);
+}
+BENCHMARK(BM_Message64Fields);
+
+std::vector<int32_t> Ints() {
+  std::vector<int32_t> v(kArrayCount);
+  for (int i = 0; i < kArrayCount; ++i) v[i] = i * 2654435761u;
+  return v;
+}
+
+void BM_Memcpy16KiB(benchmark::State& state) {
+  std::vector<int32_t> src = Ints();
+  std::vector<uint8_t> dst(kArrayBytes);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), kArrayBytes);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(kArrayBytes));
+}
+BENCHMARK(BM_Memcpy16KiB);
+
+void BM_IntArrayWrite(benchmark::State& state) {
+  bool big = state.range(0);
+  std::vector<int32_t> src = Ints();
+  std::vector<uint8_t> dst(kArrayBytes);
+  for (auto _ : state) {
+    int32_t offset = 0;
+    NetMsgUtil::ValueArrToBytes<int32_t>(src, dst, kArrayCount, offset, big);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(kArrayBytes));
+}
+BENCHMARK(BM_IntArrayWrite)->ArgName("big_endian")->Arg(0)->Arg(1);
+
+void BM_IntArrayReadIntoSpan(benchmark::State& state) {
+  bool big = state.range(0);
+  std::vector<int32_t> src = Ints();
+  std::vector<uint8_t> bytes(kArrayBytes);
+  std::memcpy(bytes.data(), src.data(), kArrayBytes);
+  std::vector<int32_t> target(kArrayCount);
+  for (auto _ : state) {
+    int32_t offset = 0;
+    NetMsgUtil::BytesToValueArr<int32_t>(bytes, std::span<int32_t>(target), kArrayCount, offset, big);
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(kArrayBytes));
+}
+BENCHMARK(BM_IntArrayReadIntoSpan)->ArgName("big_endian")->Arg(0)->Arg(1);
+
+void BM_IntArrayReadNewVector(benchmark::State& state) {
+  std::vector<uint8_t> bytes(kArrayBytes, 7);
+  for (auto _ : state) {
+    int32_t offset = 0;
+    std::vector<int32_t> v = NetMsgUtil::BytesToValueArr<int32_t>(bytes, kArrayCount, offset, false);
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(kArrayBytes));
+}
+BENCHMARK(BM_IntArrayReadNewVector);
+
+}  // namespace
+
+BENCHMARK_MAIN();
