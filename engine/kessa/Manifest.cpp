@@ -1,0 +1,207 @@
+// Parse reads the JSON shape (ManifestReader) and then checks the values (Problem); ToJson writes
+// every field, so a written manifest reads back equal. Problem walks the package, the bundles and
+// the assets in order and reports the first fault it meets.
+#include "engine/kessa/Manifest.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/kessa/ManifestDigest.h"
+#include "engine/kessa/ManifestReader.h"
+#include "engine/kessa/NameCheck.h"
+
+namespace kessa {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string NameProblem(const std::string& field, const std::string& name) {
+  std::string problem = NameCheck::Problem(name);
+  if (problem.empty()) return {};
+  return fmt::format("{} {} {}", field, NameCheck::Quote(name), problem);
+}
+
+std::string BundleValueProblem(const ManifestBundle& bundle, const std::string& field) {
+  if (std::string p = NameProblem(field + ".name", bundle.name); !p.empty()) return p;
+  if (bundle.size > Manifest::kMaxBundleSize)
+    return fmt::format("{}.size {} is above the limit of {} bytes", field, bundle.size,
+                       Manifest::kMaxBundleSize);
+  if (!ManifestDigest::IsSha256Hex(bundle.sha256))
+    return fmt::format("{}.sha256 {} is not 64 lower-case hex digits", field,
+                       NameCheck::Quote(bundle.sha256));
+  if (!bundle.extension.empty()) {
+    if (std::string p = NameProblem(field + ".extension", bundle.extension); !p.empty()) return p;
+  }
+  if (bundle.tags.size() > Manifest::kMaxTagsPerBundle)
+    return fmt::format("{}.tags holds more than {} tags", field, Manifest::kMaxTagsPerBundle);
+  std::set<std::string_view> seen;
+  for (size_t i = 0; i < bundle.tags.size(); ++i) {
+    const std::string tagField = fmt::format("{}.tags[{}]", field, i);
+    if (std::string p = NameProblem(tagField, bundle.tags[i]); !p.empty()) return p;
+    if (!seen.insert(bundle.tags[i]).second) return tagField + " repeats a tag";
+  }
+  return {};
+}
+
+std::string DependencyProblem(const Manifest& manifest, size_t index, const std::string& field) {
+  const ManifestBundle& bundle = manifest.bundles[index];
+  if (bundle.raw && !bundle.dependencies.empty())
+    return field + ".dependencies: a raw bundle cannot depend on other bundles";
+  if (bundle.dependencies.size() > Manifest::kMaxDependenciesPerBundle)
+    return fmt::format("{}.dependencies holds more than {} bundles", field,
+                       Manifest::kMaxDependenciesPerBundle);
+  std::set<size_t> seen;
+  for (size_t i = 0; i < bundle.dependencies.size(); ++i) {
+    const size_t dependency = bundle.dependencies[i];
+    const std::string depField = fmt::format("{}.dependencies[{}]", field, i);
+    if (dependency >= manifest.bundles.size())
+      return fmt::format("{} refers to bundle {} of {}", depField, dependency,
+                         manifest.bundles.size());
+    if (dependency == index) return depField + " refers to the bundle itself";
+    if (manifest.bundles[dependency].raw) return depField + " refers to a raw bundle";
+    if (!seen.insert(dependency).second) return depField + " repeats a dependency";
+  }
+  return {};
+}
+
+std::string AssetProblem(const Manifest& manifest, const ManifestAsset& asset,
+                         const std::string& field) {
+  if (std::string p = NameProblem(field + ".location", asset.location); !p.empty()) return p;
+  if (asset.bundle >= manifest.bundles.size())
+    return fmt::format("{}.bundle refers to bundle {} of {}", field, asset.bundle,
+                       manifest.bundles.size());
+  const bool rawBundle = manifest.bundles[asset.bundle].raw;
+  if (rawBundle && asset.type != AssetType::Raw)
+    return field + ".type: an asset of a raw bundle must be of type \"raw\"";
+  if (!rawBundle && asset.type == AssetType::Raw)
+    return field + ".type: a raw asset must live in a raw bundle";
+  return {};
+}
+
+Json BundleJson(const ManifestBundle& bundle) {
+  return Json{
+      {"name", bundle.name},          {"size", bundle.size}, {"sha256", bundle.sha256},
+      {"tags", bundle.tags},          {"raw", bundle.raw},   {"dependencies", bundle.dependencies},
+      {"extension", bundle.extension}};
+}
+
+}  // namespace
+
+std::optional<Manifest> Manifest::Parse(std::string_view json, std::string* error) {
+  std::string fault;
+  std::optional<Manifest> manifest = ManifestReader().Read(json, &fault);
+  if (manifest) fault = manifest->Problem();
+  if (fault.empty()) return manifest;
+  if (error) *error = "manifest refused: " + fault;
+  return std::nullopt;
+}
+
+std::string Manifest::ToJson() const {
+  Json bundleList = Json::array();
+  for (const ManifestBundle& bundle : bundles) bundleList.push_back(BundleJson(bundle));
+  Json assetList = Json::array();
+  for (const ManifestAsset& asset : assets) {
+    assetList.push_back({{"location", asset.location},
+                         {"bundle", asset.bundle},
+                         {"type", AssetTypeName(asset.type)}});
+  }
+  Json root{{"format", kFormat},     {"package", package},
+            {"version", version},    {"keepExtension", keepExtension},
+            {"bundles", bundleList}, {"assets", assetList}};
+  return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string Manifest::Problem() const {
+  if (std::string p = NameProblem("package", package); !p.empty()) return p;
+  if (std::string p = NameProblem("version", version); !p.empty()) return p;
+  if (bundles.size() > kMaxBundles)
+    return fmt::format("bundles holds more than {} bundles", kMaxBundles);
+  if (assets.size() > kMaxAssets)
+    return fmt::format("assets holds more than {} assets", kMaxAssets);
+  std::unordered_set<std::string_view> names;
+  std::unordered_map<std::string_view, uint64_t> sizeOfDigest;
+  for (size_t i = 0; i < bundles.size(); ++i) {
+    const std::string field = fmt::format("bundles[{}]", i);
+    if (std::string p = BundleValueProblem(bundles[i], field); !p.empty()) return p;
+    if (!names.insert(bundles[i].name).second)
+      return fmt::format("{}.name {} repeats another bundle's name", field,
+                         NameCheck::Quote(bundles[i].name));
+    auto [known, added] = sizeOfDigest.emplace(bundles[i].sha256, bundles[i].size);
+    if (!added && known->second != bundles[i].size)
+      return field + ".size differs from another bundle with the same sha256";
+  }
+  for (size_t i = 0; i < bundles.size(); ++i) {
+    if (std::string p = DependencyProblem(*this, i, fmt::format("bundles[{}]", i)); !p.empty())
+      return p;
+  }
+  std::unordered_set<std::string_view> locations;
+  for (size_t i = 0; i < assets.size(); ++i) {
+    const std::string field = fmt::format("assets[{}]", i);
+    if (std::string p = AssetProblem(*this, assets[i], field); !p.empty()) return p;
+    if (!locations.insert(assets[i].location).second)
+      return fmt::format("{}.location {} repeats another asset's location", field,
+                         NameCheck::Quote(assets[i].location));
+  }
+  return {};
+}
+
+const ManifestAsset* Manifest::FindAsset(std::string_view location) const {
+  auto it = std::find_if(assets.begin(), assets.end(),
+                         [&](const ManifestAsset& a) { return a.location == location; });
+  return it == assets.end() ? nullptr : &*it;
+}
+
+std::optional<size_t> Manifest::FindBundle(std::string_view name) const {
+  for (size_t i = 0; i < bundles.size(); ++i) {
+    if (bundles[i].name == name) return i;
+  }
+  return std::nullopt;
+}
+
+std::vector<size_t> Manifest::DependencyClosure(size_t bundle) const {
+  std::vector<size_t> order;
+  if (bundle >= bundles.size()) return order;
+  // Depth-first with an explicit stack, so a long or cyclic chain cannot exhaust the call stack.
+  std::vector<bool> visited(bundles.size(), false);
+  std::vector<std::pair<size_t, size_t>> stack{{bundle, 0}};  // bundle, next dependency to visit
+  visited[bundle] = true;
+  while (!stack.empty()) {
+    auto& [current, next] = stack.back();
+    const std::vector<size_t>& deps = bundles[current].dependencies;
+    if (next == deps.size()) {
+      order.push_back(current);
+      stack.pop_back();
+      continue;
+    }
+    const size_t dependency = deps[next++];
+    if (dependency >= bundles.size() || visited[dependency]) continue;
+    visited[dependency] = true;
+    stack.push_back({dependency, 0});
+  }
+  return order;
+}
+
+std::vector<size_t> Manifest::BundlesWithTags(const std::vector<std::string>& tags) const {
+  std::vector<size_t> found;
+  for (size_t i = 0; i < bundles.size(); ++i) {
+    const auto& own = bundles[i].tags;
+    bool match = std::any_of(tags.begin(), tags.end(), [&](const std::string& tag) {
+      return std::find(own.begin(), own.end(), tag) != own.end();
+    });
+    if (match) found.push_back(i);
+  }
+  return found;
+}
+
+uint64_t Manifest::TotalSize() const {
+  uint64_t total = 0;
+  for (const ManifestBundle& bundle : bundles) total += bundle.size;
+  return total;
+}
+
+}  // namespace kessa
