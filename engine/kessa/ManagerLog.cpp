@@ -1,0 +1,40 @@
+#include "engine/kessa/ManagerLog.h"
+
+#include "engine/io/Log.h"
+
+namespace kessa {
+namespace {
+
+std::shared_ptr<Logger>& Current() {
+  static std::shared_ptr<Logger> logger;
+  return logger;
+}
+
+std::string Line(std::string_view message) { return "[kessa] " + std::string(message); }
+
+}  // namespace
+
+void ManagerLog::SetLogger(std::shared_ptr<Logger> logger) { Current() = std::move(logger); }
+const std::shared_ptr<Logger>& ManagerLog::logger() { return Current(); }
+
+void ManagerLog::Info(std::string_view message) {
+  if (auto& logger = Current()) return logger->Log(Line(message));
+  engine::Log::Info(Line(message));
+}
+
+void ManagerLog::Warning(std::string_view message) {
+  if (auto& logger = Current()) return logger->Warning(Line(message));
+  engine::Log::Warning(Line(message));
+}
+
+void ManagerLog::Error(std::string_view message) {
+  if (auto& logger = Current()) return logger->Error(Line(message));
+  engine::Log::Error(Line(message));
+}
+
+void ManagerLog::Exception(const std::exception& exception) {
+  if (auto& logger = Current()) return logger->Exception(exception);
+  engine::Log::Exception(exception);
+}
+
+}  // namespace kessa
