@@ -1,0 +1,28 @@
+#pragma once
+// Host of the asset system's global routines (package set-ups and updates, scene loads), which live
+// as long as the root object; holder of the network-state window the asset system reports through;
+// loader of the login scene.
+#include <string>
+
+#include "Scripts/Oltrave/Base/GlobalSingletonObject.h"
+#include "Scripts/Oltrave/Base/INetStateWindow.h"
+#include "engine/routine/Routine.h"
+
+namespace Vantor {
+
+class FileSystemMgr : public GlobalSingletonObject<FileSystemMgr> {
+ public:
+  static constexpr const char* LOGIN_SCENE = "Tamrix_NewLogin";
+
+  // Set by the launcher before the asset system starts.
+  engine::Ref<INetStateWindow> netStateWindow;
+
+  engine::RoutineHandle StartGlobalCoroutine(engine::Routine func);
+  void StopGlobalCoroutine(const engine::RoutineHandle& co);
+
+  void LoadLogin();
+  // Loads the scene in single mode, asynchronously; the load itself is not kept.
+  void LoadScene(const std::string& name);
+};
+
+}  // namespace Vantor
