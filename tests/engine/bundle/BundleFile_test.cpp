@@ -4,7 +4,7 @@
 #include "engine/bundle/BundleFile.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +13,7 @@
 #include "engine/bundle/BundleFormat.h"
 #include "engine/bundle/BundleWriter.h"
 #include "engine/io/Files.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -38,20 +39,14 @@ std::vector<uint8_t> SmallBundle() {
 
 class BundleFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "bundle-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder); }
-
   fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    fs::path path = folder / name;
+    fs::path path = temp / name;
     EXPECT_TRUE(engine::files::WriteAtomic(path, bytes));
     return path;
   }
 
-  fs::path folder;
+  testing_support::TempDir temp;
+  const fs::path& folder = temp.path();
 };
 
 TEST_F(BundleFileTest, RoundTripThroughAFile) {
@@ -193,6 +188,10 @@ TEST_F(BundleFileTest, MissingFolderAndNonFileAreRefused) {
                        " refused: cannot open: No such file or directory");
   EXPECT_FALSE(BundleFile::Open(folder, &error));
   EXPECT_EQ(error, "bundle " + folder.string() + " refused: is not a regular file");
+  // A named pipe in place of a bundle is refused at once instead of waiting for a writer.
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(BundleFile::Open(folder / "pipe", &error));
+  EXPECT_EQ(error, "bundle " + (folder / "pipe").string() + " refused: is not a regular file");
 }
 
 TEST_F(BundleFileTest, EveryTruncationIsRefused) {

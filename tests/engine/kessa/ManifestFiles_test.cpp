@@ -3,12 +3,12 @@
 #include "engine/kessa/ManifestFiles.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 
 #include "engine/io/Files.h"
 #include "engine/kessa/ManifestDigest.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -120,15 +120,13 @@ TEST(ManifestDigestTest, KnownDigestsAndPieceByPiece) {
 }
 
 TEST(ManifestDigestTest, FilesAreHashedOrRefused) {
-  std::string pattern = (fs::temp_directory_path() / "digest-test-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path folder = pattern;
+  testing_support::TempDir temp;
+  const fs::path& folder = temp.path();
   std::string big(200000, 'q');
   ASSERT_TRUE(engine::files::WriteAtomic(folder / "big", big));
   EXPECT_EQ(ManifestDigest::FileSha256Hex(folder / "big"), ManifestDigest::Sha256Hex(big));
   EXPECT_EQ(ManifestDigest::FileSha256Hex(folder / "missing"), std::nullopt);
   EXPECT_EQ(ManifestDigest::FileSha256Hex(folder), std::nullopt);
-  fs::remove_all(folder);
 }
 
 TEST(ManifestDigestTest, HexCheck) {
