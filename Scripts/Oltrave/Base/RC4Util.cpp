@@ -1,0 +1,106 @@
+#include "Scripts/Oltrave/Base/RC4Util.h"
+
+#include <array>
+#include <stdexcept>
+#include <utility>
+
+namespace Vantor {
+namespace {
+
+std::string& BuiltinKey() {
+  static std::string key = "kestrel";
+  return key;
+}
+
+// One code point at s[i] and the bytes it takes; a malformed sequence gives U+FFFD over its maximal
+// valid prefix.
+std::pair<char32_t, size_t> DecodeOne(const uint8_t* s, size_t n, size_t i) {
+  uint8_t b0 = s[i];
+  if (b0 < 0x80) return {b0, 1};
+  size_t need = 0;
+  char32_t cp = 0;
+  uint8_t lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1, cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2, cp = b0 & 0x0F;
+    lo = b0 == 0xE0 ? 0xA0 : 0x80;
+    hi = b0 == 0xED ? 0x9F : 0xBF;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3, cp = b0 & 0x07;
+    lo = b0 == 0xF0 ? 0x90 : 0x80;
+    hi = b0 == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return {0xFFFD, 1};
+  }
+  size_t length = 1;
+  for (size_t k = 0; k < need; ++k, ++length) {
+    if (i + length >= n || s[i + length] < lo || s[i + length] > hi) return {0xFFFD, length};
+    lo = 0x80, hi = 0xBF;
+    cp = (cp << 6) | (s[i + length] & 0x3F);
+  }
+  return {cp, length};
+}
+
+// The key's UTF-16 code units, as the cipher's key schedule reads them.
+std::vector<uint16_t> CodeUnits(std::string_view key) {
+  std::vector<uint16_t> units;
+  auto* s = reinterpret_cast<const uint8_t*>(key.data());
+  for (size_t i = 0; i < key.size();) {
+    auto [cp, length] = DecodeOne(s, key.size(), i);
+    i += length;
+    if (cp < 0x10000) {
+      units.push_back(uint16_t(cp));
+      continue;
+    }
+    units.push_back(uint16_t(0xD800 + ((cp - 0x10000) >> 10)));
+    units.push_back(uint16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+  }
+  return units;
+}
+
+}  // namespace
+
+const std::string& RC4Util::GetBuiltinKey() { return BuiltinKey(); }
+
+void RC4Util::SetBuiltinKey(std::string key) {
+  if (key.empty()) throw std::invalid_argument("RC4Util.SetBuiltinKey: the key must not be empty");
+  BuiltinKey() = std::move(key);
+}
+
+void RC4Util::Encrypt(std::string_view key, std::vector<uint8_t>& input, int64_t len) { Do(key, input, len); }
+void RC4Util::Encrypt(std::vector<uint8_t>& input, int64_t len) { Do(GetBuiltinKey(), input, len); }
+void RC4Util::Encrypt(std::string_view key, std::vector<uint8_t>& input) { Do(key, input, -1); }
+void RC4Util::Encrypt(std::vector<uint8_t>& input) { Do(GetBuiltinKey(), input, -1); }
+
+void RC4Util::Decrypt(std::string_view key, std::vector<uint8_t>& input, int64_t len) { Do(key, input, len); }
+void RC4Util::Decrypt(std::vector<uint8_t>& input, int64_t len) { Do(GetBuiltinKey(), input, len); }
+void RC4Util::Decrypt(std::string_view key, std::vector<uint8_t>& input) { Do(key, input, -1); }
+void RC4Util::Decrypt(std::vector<uint8_t>& input) { Do(GetBuiltinKey(), input, -1); }
+
+void RC4Util::Do(std::string_view key, std::vector<uint8_t>& input, int64_t len) {
+  if (key.empty()) throw std::invalid_argument("RC4Util: the key must not be empty");
+  size_t count = len > 0 && uint64_t(len) <= input.size() ? size_t(len) : input.size();
+  Calculate(key, std::span(input).first(count));
+}
+
+// Differs from textbook RC4 in two points the enciphered catalogs depend on: the generator's index
+// starts at 0, and j carries over from the key schedule.
+void RC4Util::Calculate(std::string_view key, std::span<uint8_t> data) {
+  std::vector<uint16_t> k = CodeUnits(key);
+  std::array<uint8_t, 256> s;
+  for (size_t i = 0; i < 256; ++i) s[i] = uint8_t(i);
+  uint32_t j = 0;
+  for (size_t i = 0; i < 256; ++i) {
+    j = (j + k[i % k.size()] + s[i]) & 0xFF;
+    std::swap(s[i], s[j]);
+  }
+  for (size_t p = 0; p < data.size(); ++p) {
+    size_t i = p & 0xFF;
+    j = (j + s[i]) & 0xFF;
+    std::swap(s[i], s[j]);
+    data[p] ^= s[(s[i] + s[j]) & 0xFF];
+  }
+}
+
+}  // namespace Vantor

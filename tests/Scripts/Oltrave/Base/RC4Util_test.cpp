@@ -1,0 +1,97 @@
+#include "Scripts/Oltrave/Base/RC4Util.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using Vantor::RC4Util;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+Bytes Of(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+std::string Hex(const Bytes& b) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (uint8_t v : b) out += {digits[v >> 4], digits[v & 0xF]};
+  return out;
+}
+
+Bytes Ciphered(std::string_view key, Bytes data) {
+  RC4Util::Encrypt(key, data);
+  return data;
+}
+
+}  // namespace
+
+TEST(RC4UtilTest, KnownAnswerOfThisVariant) {
+  Bytes data = Of("Plaintext");
+  RC4Util::Encrypt("Key", data);
+  EXPECT_EQ(Hex(data), "af1e23299c707de8e4");
+  RC4Util::Decrypt("Key", data);
+  EXPECT_EQ(data, Of("Plaintext"));
+}
+
+TEST(RC4UtilTest, LengthSelectsThePrefixToCipher) {
+  const Bytes plain = Of("0123456789");
+  const Bytes whole = Ciphered("Key", plain);
+  for (int64_t len : {int64_t(0), int64_t(-1), int64_t(10), int64_t(11), INT64_MAX, INT64_MIN}) {
+    Bytes data = plain;
+    RC4Util::Encrypt("Key", data, len);
+    EXPECT_EQ(data, whole) << "len " << len;
+  }
+  Bytes data = plain;
+  RC4Util::Encrypt("Key", data, 5);
+  EXPECT_EQ(Bytes(data.begin(), data.begin() + 5), Bytes(whole.begin(), whole.begin() + 5));
+  EXPECT_EQ(Bytes(data.begin() + 5, data.end()), Bytes(plain.begin() + 5, plain.end()));
+  RC4Util::Decrypt("Key", data, 5);
+  EXPECT_EQ(data, plain);
+}
+
+TEST(RC4UtilTest, BuiltinKeyIsASettingUsedByTheKeylessOverloads) {
+  const std::string builtin = RC4Util::GetBuiltinKey();
+  ASSERT_EQ(builtin.size(), 7u);
+  for (char c : builtin) EXPECT_TRUE(c >= 'a' && c <= 'z') << builtin;
+
+  Bytes data = Of("catalog bytes");
+  RC4Util::Encrypt(data);
+  EXPECT_EQ(data, Ciphered(builtin, Of("catalog bytes")));
+  RC4Util::Decrypt(data);
+  EXPECT_EQ(data, Of("catalog bytes"));
+
+  RC4Util::SetBuiltinKey("another");
+  Bytes part = Of("catalog bytes");
+  RC4Util::Encrypt(part, 4);
+  Bytes expected = Of("catalog bytes");
+  RC4Util::Encrypt("another", expected, 4);
+  EXPECT_EQ(part, expected);
+  RC4Util::SetBuiltinKey(builtin);
+}
+
+TEST(RC4UtilTest, EmptyKeyIsRefused) {
+  Bytes data = Of("abc");
+  EXPECT_THROW(RC4Util::Encrypt("", data), std::invalid_argument);
+  EXPECT_THROW(RC4Util::Decrypt(std::string_view(), data, 2), std::invalid_argument);
+  EXPECT_EQ(data, Of("abc"));
+  const std::string builtin = RC4Util::GetBuiltinKey();
+  EXPECT_THROW(RC4Util::SetBuiltinKey(""), std::invalid_argument);
+  EXPECT_EQ(RC4Util::GetBuiltinKey(), builtin);
+}
+
+// The key schedule adds each UTF-16 code unit of the key modulo 256, so a key is equivalent to the
+// one of its code units' low bytes, not to its UTF-8 bytes.
+TEST(RC4UtilTest, KeysAreReadAsUtf16CodeUnits) {
+  const Bytes plain = Of("fish room catalog");
+  EXPECT_EQ(Ciphered("鱼", plain), Ciphered("|", plain));  // U+9C7C
+  EXPECT_NE(Ciphered("鱼", plain), Ciphered("é±¼", plain));  // its UTF-8 bytes taken as characters
+  EXPECT_EQ(Ciphered("😀", plain), Ciphered(std::string_view("=\0", 2), plain));  // D83D DE00
+  EXPECT_EQ(Ciphered("a\xFF", plain), Ciphered("aý", plain));  // a malformed byte reads as U+FFFD
+}
+
+TEST(RC4UtilTest, EmptyInputIsLeftAlone) {
+  Bytes data;
+  RC4Util::Encrypt("Key", data, 3);
+  EXPECT_TRUE(data.empty());
+}
