@@ -21,6 +21,9 @@ namespace {
 // 100-nanosecond ticks from 0001-01-01 to 1970-01-01.
 constexpr int64_t kUnixEpochTicks = 621355968000000000LL;
 
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 std::string Hex(const BaseUtil::Md5Hasher::Digest& digest, bool upper) {
   const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   std::string out(32, '0');
@@ -75,6 +78,7 @@ bool HashFile(BaseUtil::Md5Hasher& hasher, const std::string& fileName, BaseUtil
   std::vector<uint8_t> chunk(64 * 1024);
   int64_t total = 0;
   bool ok = hasher.Begin();
+  if (!ok) error = "MD5 is not available";
   while (ok) {
     ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
@@ -153,7 +157,7 @@ float BaseUtil::FloatPrecision(float v, int n) {
   if (n < 0 || n > 15) throw std::out_of_range(fmt::format("FloatPrecision: digits {0} outside 0 to 15", n));
   double value = v;
   if (!(std::fabs(value) < 1e16)) return v;  // no fraction digits left to round (or not finite)
-  double power = std::pow(10.0, n);
+  double power = kPowersOfTen[n];
   double scaled = value * power;
   double rounded = std::round(scaled);
   if (std::fabs(scaled - std::trunc(scaled)) == 0.5) rounded = 2.0 * std::round(scaled / 2.0);
