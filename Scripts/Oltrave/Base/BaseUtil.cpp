@@ -1,5 +1,7 @@
 #include "Scripts/Oltrave/Base/BaseUtil.h"
 
+#include "Scripts/Oltrave/Base/BaseAppSetting.h"
+
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <openssl/evp.h>
@@ -16,6 +18,9 @@
 #include "engine/io/Log.h"
 
 namespace Vantor {
+
+std::string BaseUtil::GetVersion() { return BaseAppSetting::GetLocalVersion(); }
+
 namespace {
 
 // 100-nanosecond ticks from 0001-01-01 to 1970-01-01.

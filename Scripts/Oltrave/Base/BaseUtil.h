@@ -39,6 +39,9 @@ class BaseUtil {
 
   static Md5Hasher sGlobalProvider;
 
+  // The local version (BaseAppSetting::GetLocalVersion).
+  static std::string GetVersion();
+
   // Seconds since 1970-01-01 00:00 UTC.
   static int64_t GetTimeStamp();
 

@@ -4,11 +4,20 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/io/BuiltinResources.h"
+
 namespace Vantor {
 namespace {
 
+// The key comes from the built-in text "rc4_key" when the build ships one, read once; otherwise
+// the default. It is never written to the log.
 std::string& BuiltinKey() {
-  static std::string key = "kestrel";
+  static std::string key = [] {
+    engine::Ref<engine::TextAsset> text = engine::BuiltinResources::LoadText("rc4_key");
+    std::string value = text ? std::string(text->text()) : std::string();
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+    return value.empty() ? std::string("kestrel") : value;
+  }();
   return key;
 }
 

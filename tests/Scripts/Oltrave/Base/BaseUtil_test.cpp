@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "support/EngineTest.h"
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -220,3 +222,14 @@ TEST(BaseUtilTest, TimeStampQueryCountsLocalTicks) {
     EXPECT_LE(seconds, after) << hours;
   }
 }
+
+namespace {
+
+class BaseUtilVersionTest : public testing_support::EngineTest {};
+
+TEST_F(BaseUtilVersionTest, VersionIsTheLocalVersion) {
+  temp.Write("resources/localversion.txt", "3.4.5");
+  EXPECT_EQ(Vantor::BaseUtil::GetVersion(), "3.4.5");
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/EngineTest.h"
+
 using Vantor::RC4Util;
 using Bytes = std::vector<uint8_t>;
 
@@ -95,3 +97,19 @@ TEST(RC4UtilTest, EmptyInputIsLeftAlone) {
   RC4Util::Encrypt("Key", data, 3);
   EXPECT_TRUE(data.empty());
 }
+
+namespace {
+
+class RC4KeySettingTest : public testing_support::EngineTest {};
+
+// The built-in key is a setting: a build that ships "rc4_key" ciphers with it.
+TEST_F(RC4KeySettingTest, BuiltinKeyComesFromTheResourceWhenShipped) {
+  temp.Write("resources/rc4_key.txt", "Key\n");
+  std::vector<uint8_t> data{'P', 'l', 'a', 'i', 'n', 't', 'e', 'x', 't'};
+  Vantor::RC4Util::Encrypt(data);
+  const std::vector<uint8_t> expected{0xaf, 0x1e, 0x23, 0x29, 0x9c, 0x70, 0x7d, 0xe8, 0xe4};
+  EXPECT_EQ(data, expected);
+  EXPECT_EQ(Vantor::RC4Util::GetBuiltinKey(), "Key");
+}
+
+}  // namespace
