@@ -1,0 +1,390 @@
+// One request's network side. Flow on the network thread:
+//   Begin: open the sink file (truncated, or kept when resuming: its size N makes "Range: bytes=N-"),
+//          make and configure the easy handle.
+//   OnHeader: collect the final answer's headers (a new status line starts them over).
+//   OnBody: on the first byte decide what the answer means for the sink (PrepareSink): a status of
+//          400 or more is counted but not stored; a 206 to our Range continues the file after
+//          hashing the kept bytes; any other answer to a Range restarts the file from zero. Then
+//          hash and store every byte as it arrives.
+//   End:   classify curl's code, the status and the sink's state into an outcome and publish it.
+#include "engine/net/HttpTransfer.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "engine/net/ByteRange.h"
+
+namespace engine::net {
+namespace {
+
+constexpr long kBufferSize = 256 * 1024;
+constexpr long kMaxRedirects = 10;
+
+int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<HttpTransfer*>(self)->IsCancelled() ? 1 : 0;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+const std::string* FindHeader(const HttpHeaders& headers, std::string_view lowerName) {
+  for (const auto& [name, value] : headers) {
+    if (name == lowerName) return &value;
+  }
+  return nullptr;
+}
+
+std::string SystemError(std::string_view what, const std::filesystem::path& path) {
+  return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+HttpTransfer::HttpTransfer(HttpRequestSettings settings)
+    : settings_(std::move(settings)), digest_(settings_.digests) {}
+
+HttpTransfer::~HttpTransfer() {
+  if (easy_) curl_easy_cleanup(easy_);
+  curl_slist_free_all(headerList_);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+CURL* HttpTransfer::Begin() {
+  if (cancelled_) {
+    EndAborted("request aborted");
+    return nullptr;
+  }
+  if (!settings_.bodyFile.empty() && !OpenFile()) {
+    HttpOutcome outcome;
+    outcome.result = HttpResult::DataProcessingError;
+    outcome.error = sinkError_;
+    Publish(std::move(outcome));
+    return nullptr;
+  }
+  easy_ = curl_easy_init();
+  if (!easy_) {
+    EndAborted("cannot create a transfer");
+    return nullptr;
+  }
+  Configure();
+  lastActivity_ = std::chrono::steady_clock::now();
+  return easy_;
+}
+
+// libcurl's own low-speed check averages over several seconds, so a burst followed by silence
+// would go unnoticed for too long; the client checks this instead on every turn of its loop.
+bool HttpTransfer::Stalled(std::chrono::steady_clock::time_point now) const {
+  return settings_.stallSeconds > 0 && now - lastActivity_ >= std::chrono::seconds(settings_.stallSeconds);
+}
+
+bool HttpTransfer::OpenFile() {
+  int flags = O_RDWR | O_CREAT | O_CLOEXEC | (settings_.resume ? 0 : O_TRUNC);
+  fd_ = ::open(settings_.bodyFile.c_str(), flags, 0644);
+  if (fd_ < 0) {
+    sinkError_ = SystemError("cannot open", settings_.bodyFile);
+    return false;
+  }
+  if (!settings_.resume) return true;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    sinkError_ = SystemError("cannot read the size of", settings_.bodyFile);
+    return false;
+  }
+  kept_ = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  return true;
+}
+
+void HttpTransfer::Configure() {
+  curl_easy_setopt(easy_, CURLOPT_URL, settings_.url.c_str());
+  curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
+  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kBufferSize);
+  curl_easy_setopt(easy_, CURLOPT_USERAGENT, "vantor-http/1");
+  if (settings_.method == HttpMethod::Head) curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+  if (settings_.timeoutSeconds > 0) {
+    curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.timeoutSeconds) * 1000L);
+  }
+  for (const auto& [name, value] : settings_.headers) {
+    headerList_ = curl_slist_append(headerList_, (name + ": " + value).c_str());
+  }
+  if (headerList_) curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
+  if (kept_ > 0) curl_easy_setopt(easy_, CURLOPT_RANGE, (std::to_string(kept_) + "-").c_str());
+  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody);
+  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
+  curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+}
+
+size_t HttpTransfer::OnHeader(char* data, size_t size, size_t count, void* self) {
+  auto* transfer = static_cast<HttpTransfer*>(self);
+  transfer->lastActivity_ = std::chrono::steady_clock::now();
+  std::string_view line(data, size * count);
+  if (line.rfind("HTTP/", 0) == 0) {
+    transfer->headers_.clear();
+    return size * count;
+  }
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return size * count;
+  transfer->headers_.emplace_back(Lower(Trim(line.substr(0, colon))),
+                                  std::string(Trim(line.substr(colon + 1))));
+  return size * count;
+}
+
+size_t HttpTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
+  return static_cast<HttpTransfer*>(self)->TakeBody(data, size * count);
+}
+
+size_t HttpTransfer::TakeBody(const char* data, size_t size) {
+  std::lock_guard<std::mutex> lock(sinkMutex_);
+  if (cancelled_) return 0;
+  if (!prepared_ && !PrepareSink()) return 0;
+  lastActivity_ = std::chrono::steady_clock::now();
+  received_ += size;
+  if (discard_) return size;
+  digest_.Update(data, size);
+  if (fd_ < 0) {
+    body_.append(data, size);
+    return size;
+  }
+  return WriteFile(data, size) ? size : 0;
+}
+
+void HttpTransfer::ReadAnswerInfo() {
+  long code = 0;
+  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+  code_ = code;
+  curl_off_t length = -1;
+  curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  expected_ = length;
+}
+
+bool HttpTransfer::PrepareSink() {
+  prepared_ = true;
+  ReadAnswerInfo();
+  if (code_ >= 400) {
+    discard_ = true;
+    return true;
+  }
+  if (fd_ < 0) return true;
+  if (kept_ > 0 && code_ == 206) return ContinueFile();
+  return RestartFile();
+}
+
+bool HttpTransfer::ContinueFile() {
+  const std::string* value = FindHeader(headers_, "content-range");
+  auto content = value ? ByteRange::ParseContentRange(*value) : std::nullopt;
+  if (!content || content->range.first != kept_) {
+    sinkError_ = "the server resumed at an unexpected place (Content-Range: " + (value ? *value : "") +
+                 ", wanted bytes from " + std::to_string(kept_) + ")";
+    return false;
+  }
+  if (!HashKeptBytes(kept_)) return false;
+  if (::lseek(fd_, static_cast<off_t>(kept_), SEEK_SET) < 0) {
+    sinkError_ = SystemError("cannot seek in", settings_.bodyFile);
+    return false;
+  }
+  resumed_ = kept_;
+  return true;
+}
+
+// A resume of a file that already holds every byte is refused with 416 and the full size; the
+// file is then whole, not failed (a download cut off just before it could be moved into place).
+bool HttpTransfer::KeptFileIsWhole() {
+  if (code_ != 416 || kept_ == 0 || fd_ < 0) return false;
+  const std::string* value = FindHeader(headers_, "content-range");
+  auto size = value ? ByteRange::ParseUnsatisfiedSize(*value) : std::nullopt;
+  return size && *size == kept_;
+}
+
+bool HttpTransfer::RestartFile() {
+  if (kept_ == 0) return true;  // the file was truncated when it was opened
+  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) < 0) {
+    sinkError_ = SystemError("cannot restart", settings_.bodyFile);
+    return false;
+  }
+  return true;
+}
+
+bool HttpTransfer::HashKeptBytes(uint64_t count) {
+  if (digest_.Kinds() == DigestNone) return true;
+  std::vector<char> buffer(kBufferSize);
+  uint64_t offset = 0;
+  while (offset < count) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), count - offset));
+    ssize_t n = ::pread(fd_, buffer.data(), want, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      sinkError_ = SystemError("cannot read the kept bytes of", settings_.bodyFile);
+      return false;
+    }
+    digest_.Update(buffer.data(), static_cast<size_t>(n));
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+bool HttpTransfer::WriteFile(const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd_, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      sinkError_ = SystemError("cannot write", settings_.bodyFile);
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool HttpTransfer::CloseFile() {
+  if (fd_ < 0) return true;
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) == 0) return true;
+  if (sinkError_.empty()) sinkError_ = SystemError("cannot finish writing", settings_.bodyFile);
+  return false;
+}
+
+void HttpTransfer::Cancel() {
+  std::lock_guard<std::mutex> lock(sinkMutex_);
+  cancelled_ = true;
+}
+
+void HttpTransfer::End(int curlCode) {
+  HttpOutcome outcome;
+  {
+    std::lock_guard<std::mutex> lock(sinkMutex_);
+    // An answer without a body byte (HEAD, an empty file) still tells its status and length, and a
+    // resumed file must still restart when the server sent the whole (empty) file instead.
+    if (!prepared_ && curlCode == CURLE_OK && !cancelled_) {
+      if (settings_.method == HttpMethod::Head) {
+        ReadAnswerInfo();
+      } else {
+        PrepareSink();
+      }
+    }
+    if (!prepared_) ReadAnswerInfo();
+    if (curlCode == CURLE_OK && !cancelled_ && KeptFileIsWhole()) keptWhole_ = HashKeptBytes(kept_);
+    CloseFile();
+    outcome = Classify(curlCode);
+  }
+  curl_easy_cleanup(easy_);
+  easy_ = nullptr;
+  Publish(std::move(outcome));
+}
+
+HttpOutcome HttpTransfer::Classify(int curlCode) {
+  HttpOutcome outcome;
+  outcome.code = code_;
+  outcome.received = received_;
+  outcome.expected = expected_;
+  outcome.headers = std::move(headers_);
+  auto fail = [&](HttpResult result, std::string error) {
+    outcome.result = result;
+    outcome.error = std::move(error);
+    return std::move(outcome);
+  };
+  std::string curlText = curl_easy_strerror(static_cast<CURLcode>(curlCode));
+  if (errorBuffer_[0] != '\0') curlText += std::string(": ") + errorBuffer_;
+
+  if (cancelled_) return fail(HttpResult::ConnectionError, "request aborted");
+  if (!sinkError_.empty()) return fail(HttpResult::DataProcessingError, sinkError_);
+  if (curlCode == CURLE_PARTIAL_FILE) return fail(HttpResult::DataProcessingError, "truncated body: " + curlText);
+  if (curlCode == CURLE_WRITE_ERROR || curlCode == CURLE_BAD_CONTENT_ENCODING) {
+    return fail(HttpResult::DataProcessingError, curlText);
+  }
+  if (curlCode != CURLE_OK) return fail(HttpResult::ConnectionError, curlText);
+  if (keptWhole_) {
+    outcome.result = HttpResult::Success;
+    outcome.received = 0;
+    outcome.expected = 0;
+    outcome.resumed = kept_;
+    outcome.sha256 = digest_.FinishHex(DigestSha256);
+    outcome.md5 = digest_.FinishHex(DigestMd5);
+    return outcome;
+  }
+  if (code_ >= 400) return fail(HttpResult::ProtocolError, "HTTP status " + std::to_string(code_));
+  bool hasBody = settings_.method != HttpMethod::Head;
+  if (hasBody && expected_ >= 0 && received_ != static_cast<uint64_t>(expected_)) {
+    return fail(HttpResult::DataProcessingError, "truncated body: received " + std::to_string(received_) +
+                                                     " of " + std::to_string(expected_) + " bytes");
+  }
+  outcome.result = HttpResult::Success;
+  outcome.body = std::move(body_);
+  outcome.resumed = resumed_;
+  outcome.sha256 = digest_.FinishHex(DigestSha256);
+  outcome.md5 = digest_.FinishHex(DigestMd5);
+  return outcome;
+}
+
+void HttpTransfer::EndAborted(std::string_view why) {
+  {
+    std::lock_guard<std::mutex> lock(sinkMutex_);
+    CloseFile();
+  }
+  if (easy_) {
+    curl_easy_cleanup(easy_);
+    easy_ = nullptr;
+  }
+  HttpOutcome outcome;
+  outcome.result = HttpResult::ConnectionError;
+  outcome.error = std::string(why);
+  outcome.received = received_;
+  outcome.expected = expected_;
+  outcome.code = code_;
+  Publish(std::move(outcome));
+}
+
+void HttpTransfer::Publish(HttpOutcome outcome) {
+  {
+    std::lock_guard<std::mutex> lock(doneMutex_);
+    outcome_ = std::move(outcome);
+    finished_ = true;
+  }
+  doneSignal_.notify_all();
+}
+
+bool HttpTransfer::WaitFinished(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock<std::mutex> lock(doneMutex_);
+  return doneSignal_.wait_until(lock, deadline, [&] { return finished_.load(); });
+}
+
+void HttpTransfer::WaitFinished() {
+  std::unique_lock<std::mutex> lock(doneMutex_);
+  doneSignal_.wait(lock, [&] { return finished_.load(); });
+}
+
+HttpOutcome HttpTransfer::TakeOutcome() {
+  std::lock_guard<std::mutex> lock(doneMutex_);
+  return std::move(outcome_);
+}
+
+}  // namespace engine::net
