@@ -111,6 +111,7 @@ void FaultServer::Start(int port) {
   auto server = std::make_unique<WideServer>();
   server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   server->set_keep_alive_timeout(2);
+  server->set_keep_alive_max_count(1000);
   server->set_read_timeout(5);
   server->set_write_timeout(5);
   auto handler = [this](const httplib::Request& request, httplib::Response& response) {

@@ -1,9 +1,5 @@
 #include "NginxServer.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,7 +15,6 @@ namespace {
 
 constexpr int kStartAttempts = 5;
 constexpr auto kStartLimit = std::chrono::seconds(5);
-constexpr auto kStopLimit = std::chrono::seconds(3);
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -38,17 +33,6 @@ std::string Quote(const std::filesystem::path& path) {
   return out + "\"";
 }
 
-bool WaitForExit(pid_t pid, std::chrono::steady_clock::duration limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    int status = 0;
-    pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid || done < 0) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
 }  // namespace
 
 bool NginxServer::Available() { return ::access(kBinary, X_OK) == 0; }
@@ -65,7 +49,7 @@ NginxServer::NginxServer(std::filesystem::path root) : root_(std::filesystem::ab
 
 NginxServer::~NginxServer() { Stop(); }
 
-void NginxServer::Stop() { Kill(); }
+void NginxServer::Stop() { process_.Stop(); }
 
 std::string NginxServer::Url(std::string_view path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
@@ -95,22 +79,22 @@ std::string NginxServer::ErrorLog() const {
 bool NginxServer::TryStart(int port) {
   if (port <= 0) return false;
   WriteConfig(port);
-  pid_ = Spawn();
-  if (pid_ < 0) return false;
+  const auto& d = dir_.path();
+  if (!process_.Start({kBinary, "-p", d.string() + "/", "-c", (d / "nginx.conf").string(), "-e",
+                       (d / "logs" / "error.log").string()},
+                      d / "logs" / "stderr.log")) {
+    return false;
+  }
   auto deadline = std::chrono::steady_clock::now() + kStartLimit;
   while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {  // exited: most likely the port was taken
-      pid_ = -1;
-      return false;
-    }
+    if (!process_.Running()) return false;  // exited: most likely the port was taken
     if (PortAccepts(port)) {
       port_ = port;
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  Kill();
+  process_.Stop();
   return false;
 }
 
@@ -141,42 +125,6 @@ void NginxServer::WriteConfig(int port) const {
        << "    location / { }\n"
        << "  }\n"
        << "}\n";
-}
-
-pid_t NginxServer::Spawn() const {
-  // Everything the child needs is made before fork: after it, only async-signal-safe calls.
-  std::string prefix = dir_.path().string() + "/";
-  std::string conf = (dir_.path() / "nginx.conf").string();
-  std::string errors = (dir_.path() / "logs" / "error.log").string();
-  std::string stderrPath = (dir_.path() / "logs" / "stderr.log").string();
-  const char* argv[] = {kBinary, "-p", prefix.c_str(), "-c", conf.c_str(), "-e", errors.c_str(), nullptr};
-  pid_t parent = ::getpid();
-
-  pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  // The child: die with the test process, whatever ends it.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != parent) ::_exit(127);
-  int in = ::open("/dev/null", O_RDONLY);
-  int out = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in >= 0) ::dup2(in, 0);
-  if (out >= 0) {
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-  }
-  ::close_range(3, ~0u, 0);  // no test server socket may outlive its owner inside nginx
-  ::execv(kBinary, const_cast<char* const*>(argv));
-  ::_exit(127);
-}
-
-void NginxServer::Kill() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  if (!WaitForExit(pid_, kStopLimit)) {
-    ::kill(pid_, SIGKILL);
-    WaitForExit(pid_, kStopLimit);
-  }
-  pid_ = -1;
 }
 
 }  // namespace testing_support

@@ -3,14 +3,13 @@
 // serving a folder on 127.0.0.1 and a free port, with its configuration, logs and temporary folders
 // in a fresh folder of its own. Runs in the foreground without a master process, so it works as
 // root and without a service manager; it dies with the test process and is stopped by the destructor.
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "TempDir.h"
 
 namespace testing_support {
@@ -42,12 +41,10 @@ class NginxServer {
  private:
   bool TryStart(int port);
   void WriteConfig(int port) const;
-  pid_t Spawn() const;
-  void Kill();
 
   std::filesystem::path root_;
   TempDir dir_;
-  pid_t pid_ = -1;
+  ChildProcess process_;
   int port_ = 0;
 };
 

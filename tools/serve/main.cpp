@@ -1,0 +1,67 @@
+// vantor-serve ROOT [--host 127.0.0.1] [--port N] [--port-file F]
+// Serves ROOT on a loopback address until SIGINT or SIGTERM. Prints the address it listens on;
+// with --port 0 (the default) the system picks a free port, written to --port-file when given.
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ServeOptions.h"
+#include "StaticServer.h"
+#include "engine/io/Files.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vantor-serve: %s\n", message.c_str());
+  std::fprintf(stderr, "usage: vantor-serve ROOT [--host 127.0.0.1] [--port N] [--port-file F]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto options = ServeOptions::Parse(std::vector<std::string>(argv + 1, argv + argc), &error);
+  if (!options) return Fail(error);
+  if (!std::filesystem::is_directory(options->root)) return Fail("not a folder: " + options->root.string());
+
+  // Signals are taken by a thread of their own, which stops the server in an orderly way.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  StaticServer server(options->root);
+  int port = server.Bind(options->host, options->port);
+  if (port <= 0) return Fail("cannot listen on " + options->host + ":" + std::to_string(options->port));
+  if (!options->portFile.empty() && !engine::files::WriteAtomic(options->portFile, std::to_string(port) + "\n")) {
+    return Fail("cannot write the port file " + options->portFile.string());
+  }
+  std::string host = options->host.find(':') != std::string::npos ? "[" + options->host + "]" : options->host;
+  std::printf("vantor-serve: serving %s on http://%s:%d\n", options->root.string().c_str(), host.c_str(), port);
+  std::fflush(stdout);
+
+  std::atomic<bool> ended{false};
+  std::thread stopper([&] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    // A stop that comes before the accept loop runs is ignored by the server: repeat until it ends.
+    while (!ended) {
+      server.Stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  server.Run();
+  ended = true;
+  // Run may also end on its own (a failed accept loop): wake the stopper so it can be joined.
+  pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
+  return 0;
+}
