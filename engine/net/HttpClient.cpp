@@ -11,6 +11,7 @@
 #include "engine/io/Log.h"
 #include "engine/net/HttpRequest.h"
 #include "engine/net/HttpTransfer.h"
+#include "engine/player/Player.h"
 
 namespace engine::net {
 namespace {
@@ -58,6 +59,9 @@ HttpClient::~HttpClient() {
 
 HttpClient& HttpClient::Shared() {
   static HttpClient client;
+  // The game's requests are published by the frame loop's network pump, once per frame.
+  static const int pump = Player::AddPump([] { client.Pump(); });
+  (void)pump;
   return client;
 }
 
