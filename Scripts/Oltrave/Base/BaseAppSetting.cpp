@@ -6,6 +6,7 @@
 #include "engine/io/BuiltinResources.h"
 #include "engine/io/Log.h"
 #include "engine/io/Prefs.h"
+#include "engine/net/HttpRequest.h"
 #include "engine/player/Application.h"
 #include "engine/player/Screen.h"
 
@@ -15,6 +16,7 @@ namespace {
 // 16:9 and the pad threshold, both as the nearest 32-bit floats.
 constexpr float kWideAspect = 1.7777778f;
 constexpr float kPadAspect = 1.74f;
+constexpr int kProbeTimeoutSeconds = 3;
 
 std::optional<std::string> ResourceText(const char* name) {
   auto asset = engine::BuiltinResources::LoadText(name);
@@ -24,13 +26,50 @@ std::optional<std::string> ResourceText(const char* name) {
 
 }  // namespace
 
-void BaseAppSetting::InitCdnUrl() {
-  auto text = ResourceText("cdn");
-  if (!text) {
-    engine::Log::Error("[cdn]the built-in text \"cdn\" is missing");
-    return;
+std::vector<std::string> BaseAppSetting::SplitCdnLines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (;;) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (end == std::string_view::npos) return lines;
+    text.remove_prefix(end + 1);
   }
-  mCdnUrl = text->substr(0, text->find('\n'));
+}
+
+engine::Routine BaseAppSetting::UpdateCDNUrl() {
+  const std::vector<std::string> lines = CdnLines();
+  if (lines.size() == 1) mCdnUrl = lines.front();
+  for (size_t i = 0; lines.size() > 1 && i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    auto probe = engine::net::HttpRequest::Head(lines[i] + "/CheckNetConnection.txt");
+    probe->SetTimeout(kProbeTimeoutSeconds);
+    if (!probe->Send()) continue;
+    co_await *probe;
+    if (probe->Result() != engine::net::HttpResult::Success) continue;
+    mCdnUrl = lines[i];
+    break;
+  }
+  ReadHotfixName();
+}
+
+std::vector<std::string> BaseAppSetting::CdnLines() {
+  auto text = ResourceText("cdn");
+  if (text) return SplitCdnLines(*text);
+  engine::Log::Error("[cdn]the built-in text \"cdn\" is missing");
+  return {};
+}
+
+void BaseAppSetting::ReadHotfixName() {
+  if (!FilePrefs::FileHasKey(FilePrefs::HOTFIX_NAME)) return;
+  hotfixTbName = FilePrefs::FildGetKeyString(FilePrefs::HOTFIX_NAME);
+  engine::Log::Info("[cdn]hotfix git name:" + hotfixTbName);
+}
+
+void BaseAppSetting::InitCdnUrl() {
+  const std::vector<std::string> lines = CdnLines();
+  if (!lines.empty()) mCdnUrl = lines.front();
 }
 
 std::string BaseAppSetting::GetChannelName() {
