@@ -82,6 +82,11 @@ HttpRequest& HttpRequest::SetDigests(unsigned kinds) {
   return *this;
 }
 
+HttpRequest& HttpRequest::SetMemoryLimit(uint64_t bytes) {
+  if (Editable()) settings_.memoryLimit = bytes;
+  return *this;
+}
+
 HttpRequest& HttpRequest::OnComplete(Completion completion) {
   completion_ = std::move(completion);
   return *this;

@@ -41,7 +41,10 @@ class HttpRequest : public WaitObject {
   // (and the digests cover the kept bytes too); any other success restarts the file from zero; a
   // 416 that names exactly the kept size means the file was whole already (success, 0 received).
   HttpRequest& SetBodyFileResume(std::filesystem::path path);
-  HttpRequest& SetDigests(unsigned kinds);  // DigestSha256 | DigestMd5, computed as bytes arrive
+  HttpRequest& SetDigests(unsigned kinds);
+  // Most bytes a body kept in memory may have (64 MiB unless set); a larger answer fails with
+  // DataProcessingError instead of exhausting memory. File bodies have no such limit.
+  HttpRequest& SetMemoryLimit(uint64_t bytes);  // DigestSha256 | DigestMd5, computed as bytes arrive
   // Runs on the main thread inside HttpClient::Pump once the request is done (also after
   // WaitBlocking); never for an aborted or destroyed request.
   HttpRequest& OnComplete(Completion completion);

@@ -170,6 +170,11 @@ size_t HttpTransfer::TakeBody(const char* data, size_t size) {
   if (discard_) return size;
   digest_.Update(data, size);
   if (fd_ < 0) {
+    if (body_.size() + size > settings_.memoryLimit) {
+      sinkError_ = "the body is larger than the " + std::to_string(settings_.memoryLimit) +
+                   " bytes it may take in memory";
+      return 0;
+    }
     body_.append(data, size);
     return size;
   }

@@ -34,6 +34,7 @@ struct HttpRequestSettings {
   std::filesystem::path bodyFile;  // empty: the body is kept in memory
   bool resume = false;             // keep the file's bytes and ask for the rest with a Range header
   unsigned digests = 0;            // DigestKind flags
+  uint64_t memoryLimit = 64ull << 20;  // most body bytes kept in memory; a larger body fails
 };
 
 struct HttpOutcome {

@@ -37,10 +37,12 @@ std::string Quote(const std::filesystem::path& path) {
 
 bool NginxServer::Available() { return ::access(kBinary, X_OK) == 0; }
 
-NginxServer::NginxServer(std::filesystem::path root) : root_(std::filesystem::absolute(root)) {
+NginxServer::NginxServer(std::filesystem::path root, Scheme scheme)
+    : root_(std::filesystem::absolute(root)), scheme_(scheme) {
   for (const char* sub : {"logs", "body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
     std::filesystem::create_directories(dir_.path() / sub);
   }
+  if (scheme_ == Scheme::Https) MakeCertificate();
   for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
     if (TryStart(FreeLoopbackPort())) return;
   }
@@ -52,7 +54,7 @@ NginxServer::~NginxServer() { Stop(); }
 void NginxServer::Stop() { process_.Stop(); }
 
 std::string NginxServer::Url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  return std::string(scheme_ == Scheme::Https ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
 
 std::vector<std::string> NginxServer::AccessLog() const {
@@ -74,6 +76,24 @@ std::vector<std::string> NginxServer::AccessLog(size_t atLeast, std::chrono::mil
 
 std::string NginxServer::ErrorLog() const {
   return ReadFile(dir_.path() / "logs" / "error.log") + ReadFile(dir_.path() / "logs" / "stderr.log");
+}
+
+void NginxServer::MakeCertificate() {
+  const auto& d = dir_.path();
+  ChildProcess openssl;
+  if (!openssl.Start({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                      "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                      "-keyout", (d / "key.pem").string(), "-out", (d / "cert.pem").string()},
+                     d / "logs" / "openssl.log")) {
+    throw std::runtime_error("NginxServer: cannot run openssl");
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (openssl.Running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (openssl.Running() || openssl.ExitStatus() != 0) {
+    throw std::runtime_error("NginxServer: cannot make a certificate: " + ReadFile(d / "logs" / "openssl.log"));
+  }
 }
 
 bool NginxServer::TryStart(int port) {
@@ -120,9 +140,13 @@ void NginxServer::WriteConfig(int port) const {
        << "  sendfile on;\n"
        << "  keepalive_requests 10000;\n"
        << "  server {\n"
-       << "    listen 127.0.0.1:" << port << ";\n"
-       << "    root " << Quote(root_) << ";\n"
-       << "    location / { }\n"
+       << "    listen 127.0.0.1:" << port << (scheme_ == Scheme::Https ? " ssl" : "") << ";\n"
+       << "    root " << Quote(root_) << ";\n";
+  if (scheme_ == Scheme::Https) {
+    conf << "    ssl_certificate " << Quote(d / "cert.pem") << ";\n"
+         << "    ssl_certificate_key " << Quote(d / "key.pem") << ";\n";
+  }
+  conf << "    location / { }\n"
        << "  }\n"
        << "}\n";
 }

@@ -19,16 +19,20 @@ class NginxServer {
   static constexpr const char* kBinary = "/usr/sbin/nginx";
   static bool Available();
 
+  // Https serves with a fresh self-signed certificate for 127.0.0.1 (made by the openssl tool),
+  // which no client may trust.
+  enum class Scheme { Http, Https };
+
   // Starts serving root and waits until it answers; throws std::runtime_error (with nginx's error
   // log) when it cannot.
-  explicit NginxServer(std::filesystem::path root);
+  explicit NginxServer(std::filesystem::path root, Scheme scheme = Scheme::Http);
   ~NginxServer();
   NginxServer(const NginxServer&) = delete;
   NginxServer& operator=(const NginxServer&) = delete;
 
   void Stop();
   int port() const { return port_; }
-  // "http://127.0.0.1:<port>" followed by path (which starts with "/").
+  // "http://127.0.0.1:<port>" (or https) followed by path (which starts with "/").
   std::string Url(std::string_view path = "") const;
   // Access log lines: "<connection number> <method> <uri> <status> <body bytes> \"<Range header>\"".
   std::vector<std::string> AccessLog() const;
@@ -41,8 +45,10 @@ class NginxServer {
  private:
   bool TryStart(int port);
   void WriteConfig(int port) const;
+  void MakeCertificate();
 
   std::filesystem::path root_;
+  Scheme scheme_;
   TempDir dir_;
   ChildProcess process_;
   int port_ = 0;

@@ -373,6 +373,20 @@ TEST_F(HttpClientFaultsTest, FileWriteFailureIsDataProcessingError) {
   EXPECT_NE(request->Error().find("cannot write /dev/full"), std::string::npos) << request->Error();
 }
 
+TEST_F(HttpClientFaultsTest, MemoryBodyBeyondItsLimitFails) {
+  auto request = Fetch(server.Url("/big.bin"));
+  request->SetMemoryLimit(big.size() - 1).Send(client);
+  ASSERT_TRUE(PumpUntilDone(*request));
+  EXPECT_EQ(request->Result(), HttpResult::DataProcessingError);
+  EXPECT_NE(request->Error().find("larger than"), std::string::npos) << request->Error();
+  EXPECT_TRUE(request->Body().empty());
+
+  auto exact = Fetch(server.Url("/big.bin"));
+  exact->SetMemoryLimit(big.size()).Send(client);
+  ASSERT_TRUE(PumpUntilDone(*exact));
+  EXPECT_EQ(exact->Result(), HttpResult::Success) << exact->Error();
+}
+
 TEST_F(HttpClientFaultsTest, UnopenableFileIsDataProcessingErrorWithoutTraffic) {
   auto request = Fetch(server.Url("/big.bin"));
   request->SetBodyFile(dir / "no" / "such" / "folder.bin").Send(client);

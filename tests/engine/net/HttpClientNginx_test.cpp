@@ -180,6 +180,20 @@ TEST_F(HttpClientNginxTest, SequentialRequestsReuseOneConnection) {
   EXPECT_EQ(connections.size(), 1u);
 }
 
+TEST(HttpClientTlsTest, AnUntrustedCertificateIsRefused) {
+  testing_support::TempDir site;
+  site.Write("a.txt", "secret");
+  NginxServer nginx(site.path(), NginxServer::Scheme::Https);
+  HttpClient client;
+  auto request = HttpRequest::Get(nginx.Url("/a.txt"));
+  request->SetTimeout(5).Send(client);
+  ASSERT_TRUE(request->WaitBlocking());
+  EXPECT_EQ(request->Result(), HttpResult::ConnectionError);
+  EXPECT_NE(request->Error().find("certificate"), std::string::npos) << request->Error();
+  EXPECT_TRUE(request->Body().empty());
+  EXPECT_TRUE(nginx.AccessLog().empty());  // refused before any request was made
+}
+
 TEST(NginxServerTest, StopLeavesNothingListening) {
   testing_support::TempDir site;
   site.Write("a.txt", "a");
