@@ -12,7 +12,25 @@ std::vector<std::shared_ptr<Operation>>& Running() {
   return running;
 }
 
+class EndedOperation final : public Operation {
+ public:
+  explicit EndedOperation(std::string error) {
+    if (error.empty()) {
+      Succeed();
+      return;
+    }
+    Fail(std::move(error));
+  }
+};
+
 }  // namespace
+
+std::shared_ptr<Operation> Operation::Succeeded() { return std::make_shared<EndedOperation>(""); }
+
+std::shared_ptr<Operation> Operation::Failed(std::string error) {
+  if (error.empty()) error = "the operation failed";
+  return std::make_shared<EndedOperation>(std::move(error));
+}
 
 void Operation::Run(const std::shared_ptr<Operation>& operation) {
   if (!operation || operation->isDone()) return;

@@ -29,6 +29,10 @@ class Operation : public engine::WaitObject {
   static void DropAll();
   static size_t runningCount();
 
+  // Operations that ended in their start: a success, or a failure whose error is logged.
+  static std::shared_ptr<Operation> Succeeded();
+  static std::shared_ptr<Operation> Failed(std::string error);
+
  protected:
   Operation() = default;
   // Once per frame while processing.

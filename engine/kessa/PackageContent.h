@@ -39,6 +39,7 @@ class PackageContent {
   // The cache copy, else the shipped file; nullopt when the bundle is on neither.
   std::optional<std::filesystem::path> LocalPath(size_t bundle) const;
 
+  const std::set<std::string>& cachedNames() const { return cached_; }
   void MarkCached(const std::string& cacheName) { cached_.insert(cacheName); }
   void MarkMissing(const std::string& cacheName) { cached_.erase(cacheName); }
 

@@ -1,0 +1,290 @@
+// Flow of a download: Start registers the job with its package, whose frame update calls Update.
+// Update first collects the transfers that ended (Collect: size and SHA-256 checked, then the
+// temporary file is renamed into the cache, or the attempt fails and the file is retried from the
+// fallback address until the retries are spent), then starts waiting files up to the parallel
+// count (StartItem: free space checked, temporary or partial file chosen, request sent), and ends
+// the job once every file is in the cache. A file another job is fetching waits for that job; a
+// file that reached the cache meanwhile counts as done. Every way out of a transfer (success,
+// failure, pause, cancel, destruction) removes its temporary file, except the partial file that a
+// resumable file keeps for its next attempt.
+#include "engine/kessa/DownloadJob.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "engine/io/Files.h"
+#include "engine/kessa/ManagerLog.h"
+#include "engine/kessa/NameCheck.h"
+#include "engine/kessa/Package.h"
+#include "engine/kessa/SizeText.h"
+#include "engine/net/HttpRequest.h"
+
+namespace kessa {
+namespace {
+
+uint64_t Remaining(uint64_t size, uint64_t done) { return done >= size ? 0 : size - done; }
+
+}  // namespace
+
+DownloadJob::DownloadJob(std::weak_ptr<Package> package, std::string packageName, std::vector<File> files,
+                         int parallel, int retries, int timeoutSeconds)
+    : package_(std::move(package)),
+      packageName_(std::move(packageName)),
+      parallel_(std::max(1, parallel)),
+      retries_(std::max(0, retries)),
+      timeoutSeconds_(std::max(0, timeoutSeconds)) {
+  for (File& file : files) {
+    totalBytes_ += file.size;
+    Item item;
+    item.file = std::move(file);
+    items_.push_back(std::move(item));
+  }
+}
+
+DownloadJob::~DownloadJob() { StopAll(package_.lock().get()); }
+
+int64_t DownloadJob::downloadedBytes() const {
+  uint64_t bytes = 0;
+  for (const Item& item : items_) {
+    if (item.state == ItemState::Done) bytes += item.file.size;
+    if (item.state == ItemState::Running && item.request)
+      bytes += std::min(item.file.size, item.kept + item.request->ReceivedBytes());
+  }
+  return static_cast<int64_t>(bytes);
+}
+
+float DownloadJob::progress() const {
+  if (totalBytes_ == 0) return 1.0f;
+  return static_cast<float>(static_cast<double>(downloadedBytes()) / static_cast<double>(totalBytes_));
+}
+
+size_t DownloadJob::downloadedCount() const {
+  return static_cast<size_t>(std::count_if(items_.begin(), items_.end(),
+                                           [](const Item& item) { return item.state == ItemState::Done; }));
+}
+
+const std::vector<DownloadJob::File> DownloadJob::files() const {
+  std::vector<File> files;
+  for (const Item& item : items_) files.push_back(item.file);
+  return files;
+}
+
+void DownloadJob::Start() {
+  if (status_ != OpStatus::None) {
+    ManagerLog::Warning(fmt::format("download of package {} was begun already", NameCheck::Quote(packageName_)));
+    return;
+  }
+  auto package = package_.lock();
+  if (!package || !package->isAlive()) return Fail("download of package " + NameCheck::Quote(packageName_) + ": the package was removed");
+  status_ = OpStatus::Processing;
+  package->StartJob(shared_from_this());
+  Update();
+}
+
+void DownloadJob::Pause() {
+  if (status_ != OpStatus::Processing && status_ != OpStatus::None) return;
+  paused_ = true;
+  auto package = package_.lock();
+  for (Item& item : items_) {
+    if (item.state == ItemState::Running) StopItem(*package, item, item.resume);
+  }
+}
+
+void DownloadJob::Resume() {
+  if (!paused_) return;
+  paused_ = false;
+  Update();
+}
+
+void DownloadJob::Cancel() {
+  if (isDone()) return;
+  Fail(fmt::format("download of package {} cancelled", NameCheck::Quote(packageName_)));
+}
+
+bool DownloadJob::Merge(const DownloadJob& other) {
+  if (other.packageName_ != packageName_) {
+    ManagerLog::Error(fmt::format("cannot merge a download of package {} into one of package {}",
+                                  NameCheck::Quote(other.packageName_), NameCheck::Quote(packageName_)));
+    return false;
+  }
+  if (status_ != OpStatus::None) {
+    ManagerLog::Error(fmt::format("cannot merge into the download of package {}: it is {}",
+                                  NameCheck::Quote(packageName_), OpStatusName(status_)));
+    return false;
+  }
+  for (const Item& theirs : other.items_) {
+    const bool listed = std::any_of(items_.begin(), items_.end(),
+                                    [&](const Item& mine) { return mine.file.cacheName == theirs.file.cacheName; });
+    if (listed) continue;
+    Item item;
+    item.file = theirs.file;
+    totalBytes_ += item.file.size;
+    items_.push_back(std::move(item));
+  }
+  return true;
+}
+
+void DownloadJob::AddCompletion(Completion completion) {
+  if (!completion) return;
+  if (completed_) return completion(status_ == OpStatus::Succeeded);
+  completions_.push_back(std::move(completion));
+}
+
+void DownloadJob::Update() {
+  if (status_ != OpStatus::Processing) return;
+  auto package = package_.lock();
+  if (!package || !package->isAlive()) return Abandon("the package was removed");
+  for (Item& item : items_) {
+    if (item.state == ItemState::Running) Collect(*package, item);
+    if (status_ != OpStatus::Processing) return;
+  }
+  if (!paused_) StartItems(*package);
+  if (status_ != OpStatus::Processing) return;
+  const bool allDone = std::all_of(items_.begin(), items_.end(), [](const Item& i) { return i.state == ItemState::Done; });
+  if (allDone) Succeed();
+}
+
+void DownloadJob::Abandon(const std::string& why) {
+  if (isDone()) return;
+  Fail(fmt::format("download of package {}: {}", NameCheck::Quote(packageName_), why));
+}
+
+void DownloadJob::StartItems(Package& package) {
+  int running = static_cast<int>(std::count_if(items_.begin(), items_.end(),
+                                               [](const Item& i) { return i.state == ItemState::Running; }));
+  for (Item& item : items_) {
+    if (running >= parallel_) return;
+    if (item.state != ItemState::Waiting) continue;
+    if (package.content_.IsCached(item.file.cacheName)) {
+      item.state = ItemState::Done;  // another download brought it
+      continue;
+    }
+    if (package.busyFiles_.count(item.file.cacheName)) continue;  // another download is on it
+    if (!StartItem(package, item)) return;
+    ++running;
+  }
+}
+
+bool DownloadJob::StartItem(Package& package, Item& item) {
+  const PackageCache& cache = package.cache_;
+  const auto& remote = package.options_.remote;
+  const std::string label = NameCheck::Quote(item.file.serverName);
+  if (!remote) return Fail(fmt::format("download of {}: package {} has no remote address provider", label, NameCheck::Quote(packageName_))), false;
+  engine::files::CreateFolders(cache.tempFolder());
+  item.resume = item.file.size >= package.options_.resumeThreshold;
+  item.temp = (item.resume ? cache.PartialPath(item.file.cacheName) : cache.TempPath(item.file.cacheName)).string();
+  item.kept = item.resume ? engine::files::FileSize(item.temp).value_or(0) : 0;
+  if (item.kept > item.file.size) {
+    engine::files::RemoveFile(item.temp);  // longer than the file can be: not a part of it
+    item.kept = 0;
+  }
+  // Room for what this file still needs and what the running files have not written yet.
+  uint64_t needed = Remaining(item.file.size, item.kept);
+  for (const Item& other : items_) {
+    if (other.state == ItemState::Running && other.request)
+      needed += Remaining(other.file.size, other.kept + other.request->ReceivedBytes());
+  }
+  const auto free = cache.FreeSpace();
+  if (!free || *free < needed) {
+    return Fail(fmt::format("download of {} stopped: not enough free disk space in the cache (needs {}, {} free)",
+                            label, SizeText::FormatUnsigned(needed), free ? SizeText::FormatUnsigned(*free) : "unknown")),
+           false;
+  }
+  const std::string url = item.attempts % 2 == 0 ? remote->GetRemoteMainURL(item.file.serverName)
+                                                 : remote->GetRemoteFallbackURL(item.file.serverName);
+  item.request = engine::net::HttpRequest::Get(url);
+  item.request->SetStallTimeout(timeoutSeconds_).SetDigests(engine::net::DigestSha256);
+  if (item.resume) {
+    item.request->SetBodyFileResume(item.temp);
+  } else {
+    item.request->SetBodyFile(item.temp);
+  }
+  item.request->Send();
+  item.state = ItemState::Running;
+  package.busyFiles_.insert(item.file.cacheName);
+  return true;
+}
+
+void DownloadJob::Collect(Package& package, Item& item) {
+  if (!item.request || !item.request->IsDone()) return;
+  const engine::net::HttpRequest& request = *item.request;
+  if (request.Result() != engine::net::HttpResult::Success) {
+    // A cut transfer leaves a sound beginning to resume from; an error answer leaves nothing of use.
+    const bool keep = item.resume && request.Result() != engine::net::HttpResult::ProtocolError;
+    return AttemptFailed(package, item, fmt::format("{} ({})", request.Error(), engine::net::HttpResultName(request.Result())), keep);
+  }
+  const uint64_t size = engine::files::FileSize(item.temp).value_or(0);
+  if (size != item.file.size || request.Sha256() != item.file.sha256) {
+    return AttemptFailed(package, item,
+                         fmt::format("the file arrived with {} bytes and SHA-256 {}, expected {} bytes and {}", size,
+                                     request.Sha256(), item.file.size, item.file.sha256),
+                         false);
+  }
+  if (!package.cache_.Adopt(item.temp, item.file.cacheName))
+    return AttemptFailed(package, item, "it cannot be moved into the cache folder", false);
+  item.request.reset();
+  item.temp.clear();
+  item.state = ItemState::Done;
+  package.busyFiles_.erase(item.file.cacheName);
+  package.content_.MarkCached(item.file.cacheName);
+}
+
+void DownloadJob::AttemptFailed(Package& package, Item& item, std::string why, bool keepPartial) {
+  StopItem(package, item, keepPartial);
+  ++item.attempts;
+  item.lastError = std::move(why);
+  ManagerLog::Warning(fmt::format("download of {} of package {}: attempt {} failed: {}", NameCheck::Quote(item.file.serverName),
+                                  NameCheck::Quote(packageName_), item.attempts, item.lastError));
+  if (item.attempts <= retries_) return;
+  item.state = ItemState::Failed;
+  Fail(fmt::format("download of {} of package {} failed after {} attempts: {}", NameCheck::Quote(item.file.serverName),
+                   NameCheck::Quote(packageName_), item.attempts, item.lastError));
+}
+
+void DownloadJob::StopItem(Package& package, Item& item, bool keepPartial) {
+  if (item.request && !item.request->IsDone()) item.request->Abort();
+  item.request.reset();
+  if (!item.temp.empty() && !keepPartial) engine::files::RemoveFile(item.temp);
+  item.temp.clear();
+  if (item.state == ItemState::Running) {
+    item.state = ItemState::Waiting;
+    package.busyFiles_.erase(item.file.cacheName);
+  }
+}
+
+void DownloadJob::StopAll(Package* package) {
+  for (Item& item : items_) {
+    if (item.state != ItemState::Running) continue;
+    if (item.request && !item.request->IsDone()) item.request->Abort();
+    item.request.reset();
+    if (!item.temp.empty() && !item.resume) engine::files::RemoveFile(item.temp);
+    item.temp.clear();
+    item.state = ItemState::Waiting;
+    if (package) package->busyFiles_.erase(item.file.cacheName);
+  }
+}
+
+void DownloadJob::Succeed() {
+  status_ = OpStatus::Succeeded;
+  Finish(true);
+}
+
+void DownloadJob::Fail(std::string error) {
+  StopAll(package_.lock().get());
+  ManagerLog::Error(error);
+  error_ = std::move(error);
+  status_ = OpStatus::Failed;
+  Finish(false);
+}
+
+void DownloadJob::Finish(bool succeeded) {
+  if (completed_) return;
+  completed_ = true;
+  auto keepAlive = weak_from_this().lock();  // a callback may drop the last reference
+  auto completions = std::move(completions_);
+  completions_.clear();
+  for (auto& completion : completions) completion(succeeded);
+}
+
+}  // namespace kessa

@@ -1,0 +1,48 @@
+#pragma once
+// The update of a package to a version: fetch the manifest's digest, then the manifest (unless the
+// same one is saved already), verify the digest and every field, save both, make the version the
+// active one, check the cache against the new manifest and load it. Anything that fails leaves the
+// saved active version and the loaded manifest as they were, and writes nothing of a refused
+// manifest.
+#include <memory>
+#include <string>
+
+#include "engine/kessa/CacheCheck.h"
+#include "engine/kessa/Manifest.h"
+#include "engine/kessa/Operation.h"
+#include "engine/kessa/TextFetch.h"
+
+namespace kessa {
+
+class Package;
+
+class VersionActivation final : public Operation {
+ public:
+  VersionActivation(std::shared_ptr<Package> package, std::string version, int timeoutSeconds);
+  // Validates the version and sends the first request; the operation may end inside.
+  void Begin();
+
+ protected:
+  void Step() override;
+
+ private:
+  enum class Stage { Hash, Manifest, Check };
+
+  std::unique_ptr<TextFetch> Fetch(const std::string& fileName, uint64_t maxBytes) const;
+  void TakeHash();
+  void TakeManifest();
+  void Adopt(Manifest manifest, const std::string& json);
+  void End();
+  void Refuse(const std::string& why);
+
+  std::shared_ptr<Package> package_;
+  std::string version_;
+  int timeoutSeconds_;
+  Stage stage_ = Stage::Hash;
+  std::unique_ptr<TextFetch> fetch_;
+  std::string hash_;
+  std::shared_ptr<const Manifest> manifest_;
+  std::unique_ptr<CacheCheck> check_;
+};
+
+}  // namespace kessa

@@ -1,0 +1,161 @@
+// Downloads under faults from our fault server: a corrupted file is retried and never lands in the
+// cache, a download cut half-way resumes with a Range request from where it stopped (files from
+// the threshold up), a server that stops answering fails after the time-out and the retries, and
+// every failed or cancelled download leaves no temporary file behind but the partial one kept for
+// a resume.
+#include <gtest/gtest.h>
+
+#include "DownloadTest.h"
+#include "engine/io/Files.h"
+#include "engine/kessa/ManifestDigest.h"
+
+namespace {
+
+using kessa::AssetType;
+using kessa::OpStatus;
+using kessa_test::DownloadTest;
+using kessa_test::Pattern;
+using testing_support::Fault;
+
+class FaultsTest : public DownloadTest {
+ protected:
+  FaultsTest() {
+    small = content.AddBundle("small", {{"small_bin", AssetType::Binary, Pattern(20000, 1)}});
+    large = content.AddBundle("large", {{"large_bin", AssetType::Binary, Pattern(400000, 2)}});
+    content.WriteServer(server);
+    StartFaultServer();
+  }
+
+  std::vector<std::string> RangesOf(size_t bundle) const {
+    std::vector<std::string> ranges;
+    for (auto& r : faults.Requests())
+      if (r.target == ServerPath(bundle)) ranges.push_back(r.range);
+    return ranges;
+  }
+
+  bool Cached(size_t bundle) const {
+    return kessa::ManifestDigest::FileSha256Hex(CachedFile(content, bundle)) == content.manifest.bundles[bundle].sha256;
+  }
+
+  size_t small, large;
+};
+
+TEST_F(FaultsTest, ACorruptedDownloadIsRetriedAndNeverLandsInTheCache) {
+  auto package = Bring("DefaultPackage", Options());
+  Fault corrupt;
+  corrupt.corruptAt = 1234;
+  corrupt.times = 1;
+  faults.SetFault(ServerPath(small), corrupt);
+  auto job = package->DownloadMissing(2, 1, 10);
+  Run(*job);
+  EXPECT_EQ(job->status(), OpStatus::Succeeded) << job->error();
+  EXPECT_EQ(faults.CountRequests(ServerPath(small)), 2u) << "the corrupted attempt counts as failed";
+  EXPECT_TRUE(Cached(small));
+  const std::string size = std::to_string(content.BytesOf(small).size());
+  EXPECT_TRUE(logger->Has('W', "attempt 1 failed: the file arrived with " + size + " bytes and SHA-256")) << logger->Dump();
+
+  // Corrupted every time: the retries run out and nothing lands.
+  kessa::Manager::RemovePackage("DefaultPackage");
+  std::filesystem::remove_all(CacheRoot("DefaultPackage") / "files");
+  corrupt.times = -1;
+  faults.SetFault(ServerPath(small), corrupt);
+  package = Bring("DefaultPackage", Options());
+  auto failing = package->DownloadMissing(1, 2, 10);
+  bool outcome = true;
+  failing->AddCompletion([&](bool ok) { outcome = ok; });
+  Run(*failing);
+  EXPECT_EQ(failing->status(), OpStatus::Failed);
+  EXPECT_FALSE(outcome);
+  EXPECT_NE(failing->error().find("failed after 3 attempts"), std::string::npos) << failing->error();
+  EXPECT_FALSE(std::filesystem::exists(CachedFile(content, small)));
+  EXPECT_EQ(TempFileCount(), 0u);
+}
+
+TEST_F(FaultsTest, ADownloadCutHalfWayResumesWithARangeFromTheThresholdUp) {
+  auto package = Bring("DefaultPackage", Options(100000));  // large resumes, small does not
+  Fault cut;
+  cut.truncateAt = 150000;
+  cut.times = 1;
+  faults.SetFault(ServerPath(large), cut);
+  Fault cutSmall;
+  cutSmall.truncateAt = 5000;
+  cutSmall.times = 1;
+  faults.SetFault(ServerPath(small), cutSmall);
+  auto job = package->DownloadMissing(2, 1, 10);
+  Run(*job);
+  ASSERT_EQ(job->status(), OpStatus::Succeeded) << job->error();
+  EXPECT_EQ(RangesOf(large), (std::vector<std::string>{"", "bytes=150000-"}));
+  EXPECT_EQ(RangesOf(small), (std::vector<std::string>{"", ""})) << "below the threshold a file starts over";
+  EXPECT_TRUE(Cached(large));
+  EXPECT_TRUE(Cached(small));
+  EXPECT_EQ(TempFileCount(), 0u);
+}
+
+TEST_F(FaultsTest, AProcessKilledMidDownloadLeavesNoBrokenFileAndTheNextStartResumes) {
+  auto package = Bring("DefaultPackage", Options(100000));
+  Fault stall;
+  stall.stallAt = 200000;
+  stall.times = 1;
+  faults.SetFault(ServerPath(large), stall);
+  auto job = package->DownloadMissing(2, 1, 30);
+  job->Start();
+  const auto partial = CacheRoot("DefaultPackage") / "temp" / (content.CacheName(large) + ".part");
+  ASSERT_TRUE(RunUntil([&] { return engine::files::FileSize(partial).value_or(0) == 200000; }));
+  // The process dies: no orderly end of the download, only what is on disk stays.
+  kessa::Manager::Shutdown();
+  job.reset();
+  EXPECT_FALSE(std::filesystem::exists(CachedFile(content, large))) << "nothing half-written in the cache";
+  EXPECT_EQ(*engine::files::ReadText(CacheRoot("DefaultPackage") / "active.version"), "1.0.0");
+
+  kessa::Manager::Setup(logger);
+  auto again = Bring("DefaultPackage", Options(100000));
+  EXPECT_EQ(again->activeVersion(), "1.0.0");
+  auto resumed = again->DownloadMissing(2, 1, 10);
+  Run(*resumed);
+  ASSERT_EQ(resumed->status(), OpStatus::Succeeded) << resumed->error();
+  EXPECT_EQ(RangesOf(large).back(), "bytes=200000-");
+  EXPECT_TRUE(Cached(large));
+}
+
+TEST_F(FaultsTest, AServerThatStopsAnsweringFailsAfterTheTimeOutAndTheRetries) {
+  auto package = Bring("DefaultPackage", Options());
+  Fault stall;
+  stall.stallAt = 1000;
+  faults.SetFault(ServerPath(small), stall);
+  auto job = package->DownloadMissing(2, 1, 1);
+  std::vector<bool> outcomes;
+  job->AddCompletion([&](bool ok) { outcomes.push_back(ok); });
+  const auto started = std::chrono::steady_clock::now();
+  Run(*job);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(job->status(), OpStatus::Failed);
+  EXPECT_EQ(outcomes, std::vector<bool>{false});
+  EXPECT_EQ(faults.CountRequests(ServerPath(small)), 2u) << "one attempt and one retry";
+  EXPECT_NE(job->error().find("failed after 2 attempts"), std::string::npos) << job->error();
+  EXPECT_GE(took, std::chrono::milliseconds(1900)) << "each attempt waits out its second without a byte";
+  EXPECT_FALSE(std::filesystem::exists(CachedFile(content, small)));
+  EXPECT_EQ(TempFileCount(), 0u);
+}
+
+TEST_F(FaultsTest, ErrorAnswersMoveToTheFallbackAddress) {
+  testing_support::FaultServer fallback;
+  fallback.ServeFolder(server);
+  fallback.Start();
+  auto package = SetUpPackage("DefaultPackage", [&] {
+    auto options = Options();
+    options.remote = std::make_shared<kessa_test::TestRemote>(base + "/nowhere", fallback.Url(""));
+    return options;
+  }());
+  auto request = package->FetchLatestVersion(true, 10);
+  ASSERT_TRUE(RunUntil([&] { return request->isDone(); }));
+  EXPECT_EQ(request->version(), "1.0.0") << request->error();
+  auto update = package->ActivateVersion("1.0.0", 10);
+  ASSERT_TRUE(RunUntil([&] { return update->isDone(); }));
+  ASSERT_EQ(update->status(), OpStatus::Succeeded) << update->error();
+  auto job = package->DownloadMissing(2, 1, 10);
+  Run(*job);
+  EXPECT_EQ(job->status(), OpStatus::Succeeded) << job->error();
+  EXPECT_EQ(fallback.CountRequests(ServerPath(small)), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// A hostile or broken manifest from the server is refused whole with an error and writes nothing:
+// no manifest file, no new active version, nothing outside the package's cache folder. The cache
+// clean-up after such a failed update deletes nothing, and deletes nothing while no manifest is
+// loaded at all.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "DownloadTest.h"
+#include "engine/io/Files.h"
+
+namespace {
+
+using kessa::AssetType;
+using kessa::OpStatus;
+using kessa_test::DownloadTest;
+using kessa_test::Pattern;
+using kessa_test::TestContent;
+using Json = nlohmann::json;
+
+class HostileTest : public DownloadTest {
+ protected:
+  HostileTest() {
+    content.AddBundle("ui", {{"ui_txt", AssetType::Text, "ui"}});
+    content.AddBundle("fx", {{"fx_bin", AssetType::Binary, Pattern(5000, 1)}});
+    content.WriteServer(server);
+    StartFaultServer();
+  }
+
+  // Serves text as the manifest of version 2.0.0, with the digest of digestOf.
+  void ServeVersion2(const std::string& text, const std::string& digestOf) {
+    faults.AddFile("/PackageManifest_DefaultPackage_2.0.0.json", text);
+    faults.AddFile("/PackageManifest_DefaultPackage_2.0.0.hash", kessa::ManifestFiles::HashText(digestOf));
+  }
+
+  Json Version2() const {
+    Json json = Json::parse(content.Json());
+    json["version"] = "2.0.0";
+    return json;
+  }
+
+  std::set<std::string> FilesUnder(const std::filesystem::path& root) const {
+    std::set<std::string> names;
+    for (auto& e : std::filesystem::recursive_directory_iterator(root))
+      names.insert(std::filesystem::relative(e.path(), root).string());
+    return names;
+  }
+};
+
+TEST_F(HostileTest, AHostileManifestIsRefusedAndWritesNothing) {
+  auto package = Bring("DefaultPackage", Options());
+  auto job = package->DownloadMissing(2, 1, 10);
+  Run(*job);
+  ASSERT_EQ(job->status(), OpStatus::Succeeded) << job->error();
+  const auto before = FilesUnder(temp.path());
+
+  struct Case {
+    const char* what;
+    std::function<void(Json&)> edit;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a bundle name with ../", [](Json& j) { j["bundles"][0]["name"] = "../../evil"; }, "manifest refused"},
+      {"an absolute bundle name", [](Json& j) { j["bundles"][0]["name"] = "/etc/passwd"; }, "manifest refused"},
+      {"an extension with ../", [](Json& j) { j["bundles"][0]["extension"] = "../../x"; }, "manifest refused"},
+      {"a digest that is a path", [](Json& j) { j["bundles"][0]["sha256"] = "../../../../../../etc/passwd"; }, "manifest refused"},
+      {"a location with ../", [](Json& j) { j["assets"][0]["location"] = "../x"; }, "manifest refused"},
+      {"a huge size", [](Json& j) { j["bundles"][1]["size"] = uint64_t{1} << 60; }, "manifest refused"},
+      {"another package", [](Json& j) { j["package"] = "SoundPackage"; }, "belongs to package"},
+      {"another version", [](Json& j) { j["version"] = "9.9.9"; }, "is of version"},
+  };
+  for (const Case& c : cases) {
+    Json json = Version2();
+    c.edit(json);
+    const std::string text = json.dump();
+    ServeVersion2(text, text);
+    auto update = package->ActivateVersion("2.0.0", 10);
+    ASSERT_TRUE(RunUntil([&] { return update->isDone(); }));
+    EXPECT_EQ(update->status(), OpStatus::Failed) << c.what;
+    EXPECT_NE(update->error().find(c.error), std::string::npos) << c.what << ": " << update->error();
+    EXPECT_EQ(package->activeVersion(), "1.0.0") << c.what;
+    EXPECT_EQ(FilesUnder(temp.path()), before) << c.what << ": nothing written anywhere";
+  }
+
+  // Not the manifest its digest names, and not JSON at all.
+  const std::string sound = Version2().dump();
+  ServeVersion2(sound + " ", sound);
+  auto mismatch = package->ActivateVersion("2.0.0", 10);
+  ASSERT_TRUE(RunUntil([&] { return mismatch->isDone(); }));
+  EXPECT_NE(mismatch->error().find("is not the published"), std::string::npos) << mismatch->error();
+  ServeVersion2("\x01\x02 not json", "\x01\x02 not json");
+  auto garbage = package->ActivateVersion("2.0.0", 10);
+  ASSERT_TRUE(RunUntil([&] { return garbage->isDone(); }));
+  EXPECT_EQ(garbage->status(), OpStatus::Failed);
+  EXPECT_EQ(FilesUnder(temp.path()), before);
+  EXPECT_EQ(*engine::files::ReadText(CacheRoot("DefaultPackage") / "active.version"), "1.0.0");
+
+  // The clean-up after the failed updates deletes nothing: every file is listed by version 1.0.0.
+  auto prune = package->PruneCache();
+  EXPECT_TRUE(prune->isDone());
+  EXPECT_EQ(FilesUnder(temp.path()), before);
+
+  // A sound version 2.0.0 then takes over; its clean-up removes what it no longer lists.
+  Json next = Version2();
+  next["bundles"].erase(1);
+  next["assets"].erase(1);
+  const std::string nextText = next.dump();
+  ServeVersion2(nextText, nextText);
+  auto update = package->ActivateVersion("2.0.0", 10);
+  ASSERT_TRUE(RunUntil([&] { return update->isDone(); }));
+  ASSERT_EQ(update->status(), OpStatus::Succeeded) << update->error();
+  package->PruneCache();
+  EXPECT_TRUE(std::filesystem::exists(CachedFile(content, 0)));
+  EXPECT_FALSE(std::filesystem::exists(CachedFile(content, 1)));
+  EXPECT_FALSE(std::filesystem::exists(CacheRoot("DefaultPackage") / "manifests" / "PackageManifest_DefaultPackage_1.0.0.json"));
+}
+
+TEST_F(HostileTest, CleanUpWithoutAManifestDeletesNothing) {
+  TestContent::Write(CacheRoot("DefaultPackage") / "files" / "left-over", "x");
+  TestContent::Write(CacheRoot("DefaultPackage") / "temp" / "left-over.part", "x");
+  auto package = SetUpPackage("DefaultPackage", Options());
+  faults.SetGlobalFault([] {
+    testing_support::Fault down;
+    down.status = 503;
+    return down;
+  }());
+  auto update = package->ActivateVersion("1.0.0", 10);
+  ASSERT_TRUE(RunUntil([&] { return update->isDone(); }));
+  EXPECT_EQ(update->status(), OpStatus::Failed);
+  const auto before = FilesUnder(temp.path());
+  auto prune = package->PruneCache();
+  EXPECT_EQ(prune->status(), OpStatus::Succeeded);
+  EXPECT_EQ(FilesUnder(temp.path()), before);
+  EXPECT_TRUE(logger->Has('W', "no manifest is loaded, so no cache file is removed"));
+}
+
+}  // namespace
