@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libfmt-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  nginx-light curl clang libclang-rt-14-dev
+  nginx-light openssl curl clang libclang-rt-14-dev
 )
 
 missing=()
