@@ -1,0 +1,72 @@
+// The vantor-demogen command line: a small build that prints its packages, and the exit codes and
+// messages of wrong use and of a refused module.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "DemoContent.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string output;  // standard output and standard error together
+};
+
+Outcome RunDemogen(const std::string& arguments) {
+  const std::string command =
+      std::string(VANTOR_BINARY_DIR) + "/bin/vantor-demogen " + arguments + " 2>&1";
+  Outcome outcome;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return outcome;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+  return outcome;
+}
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+TEST(DemoCommandTest, BuildsTheContentAndPrintsEachPackage) {
+  TempDir out;
+  Outcome outcome = RunDemogen("--out " + Quoted(out.path()) + " --module " +
+                               Quoted(demogen_test::FixtureModule()) + " --scale 0.01");
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+  for (const char* line : {"DefaultPackage 1.0.1: ", "CSharpPackage 1.0.4: ",
+                           "SoundPackage 1.0.2: ", "VideoPackage 1.0.3: "})
+    EXPECT_NE(outcome.output.find(line), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find(demogen_test::VersionFolder(out.path()).string()),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(demogen_test::VersionFolder(out.path()) /
+                         "PackageManifest_CSharpPackage.version"));
+}
+
+TEST(DemoCommandTest, WrongUseShowsTheUsageAndARefusedModuleSaysWhy) {
+  TempDir out;
+  const std::string module = " --module " + Quoted(demogen_test::FixtureModule());
+  for (const std::string& arguments :
+       {std::string(), "--out " + Quoted(out.path()), std::string("--module x.so"),
+        "--out " + Quoted(out.path()) + module + " --scale half",
+        "--out " + Quoted(out.path()) + module + " --colour blue",
+        "--out " + Quoted(out.path()) + module + " --scale"}) {
+    Outcome outcome = RunDemogen(arguments);
+    EXPECT_EQ(outcome.exitCode, 2) << arguments;
+    EXPECT_NE(outcome.output.find("usage: vantor-demogen"), std::string::npos) << arguments;
+  }
+  const fs::path text = out.Write("module.txt", "text");
+  Outcome refused = RunDemogen("--out " + Quoted(out / "content") + " --module " + Quoted(text));
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.output.find("vantor-demogen: the logic module "), std::string::npos)
+      << refused.output;
+  EXPECT_FALSE(fs::exists(out / "content/server"));
+}
+
+}  // namespace
