@@ -1,0 +1,33 @@
+#pragma once
+// Watches the start scene for the player: mirrors the loading bar to the terminal, delivers SDK
+// messages from the command line once the root object exists, and tells when the start-up is over.
+#include <string>
+#include <vector>
+
+#include "PlayerOptions.h"
+#include "TerminalView.h"
+#include "WindowPrompter.h"
+#include "engine/core/Object.h"
+
+namespace Vantor {
+class AOT_Start;
+}
+
+class StartWatch {
+ public:
+  StartWatch(const PlayerOptions& options, TerminalView& view);
+  // Called before every frame; true once the start routine has ended.
+  bool Poll();
+  // Exit code once ended: 0 when the logic module's entry ran, 1 otherwise.
+  int Result() const;
+  std::string Summary(bool ended) const;
+
+ private:
+  void DeliverSdkMessages();
+  const PlayerOptions& options_;
+  TerminalView& view_;
+  engine::Ref<Vantor::AOT_Start> start_;
+  WindowPrompter windows_;
+  std::vector<std::string> pendingSdk_;
+  bool started_ = false;
+};

@@ -1,0 +1,71 @@
+// The headless player: opens the start scene from the built-in resources, runs frames on the real
+// clock, draws the loading bar in the terminal, shows the network-state windows as prompts, and ends
+// once the logic module's entry has run (0), on the time limit (3) or on a fatal error (1).
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+#include "PlayerOptions.h"
+#include "StartWatch.h"
+#include "TerminalView.h"
+#include "engine/core/Scenes.h"
+#include "engine/io/BuiltinResources.h"
+#include "engine/io/Files.h"
+#include "engine/io/Log.h"
+#include "engine/player/Application.h"
+#include "engine/player/Player.h"
+
+namespace {
+
+void SetUpEnvironment(const PlayerOptions& o) {
+  engine::files::CreateFolders(o.data);
+  engine::Application::SetWritableFolder(o.data);
+  engine::Application::SetShippedFolder(o.streaming);
+  engine::Application::SetDataPath(o.data);
+  engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+  engine::Application::SetNetworkReach(o.offline ? engine::NetworkReach::None : engine::NetworkReach::LocalNetwork);
+  engine::BuiltinResources::SetRoot(o.resources);
+}
+
+// Every log line to the file (when asked) and to the terminal.
+void AddLogSinks(const PlayerOptions& o, TerminalView& view, std::ofstream& file) {
+  if (!o.logFile.empty()) {
+    file.open(o.logFile, std::ios::out | std::ios::trunc);
+    engine::Log::AddSink([&file](engine::LogLevel level, std::string_view text) {
+      file << engine::LogLevelName(level) << ' ' << text << '\n';
+      file.flush();
+    });
+  }
+  engine::Log::AddSink([&view](engine::LogLevel level, std::string_view text) { view.Line(level, text); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto options = ParsePlayerOptions(argc, argv, error);
+  if (!options) {
+    std::fprintf(stderr, "%s\n%s", error.c_str(), PlayerUsage().c_str());
+    return 2;
+  }
+  TerminalView view(options->quiet, isatty(STDOUT_FILENO) != 0);
+  std::ofstream logFile;
+  AddLogSinks(*options, view, logFile);
+  SetUpEnvironment(*options);
+
+  engine::Player player(engine::Player::ClockKind::Real);
+  if (!engine::Scenes::LoadNow(options->scene)) {
+    std::fprintf(stderr, "the start scene \"%s\" is missing from %s\n", options->scene.c_str(),
+                 options->resources.string().c_str());
+    return 1;
+  }
+  StartWatch watch(*options, view);
+  const bool ended = player.RunUntil([&] { return watch.Poll(); }, options->fps, options->maxSeconds);
+  view.Finish();
+  const int code = !ended ? 3 : watch.Result();
+  view.Block(watch.Summary(ended));
+  engine::Log::RemoveAllSinks();
+  return code;
+}

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "Scripts/AOTScripts/AOT_Start.h"
+#include "Scripts/AOTScripts/GlobalObject.h"
+#include "Scripts/Oltrave/Base/BaseAppSetting.h"
+#include "Scripts/Oltrave/FileSystem/FileSystemMgr.h"
+#include "engine/core/Scenes.h"
+#include "engine/core/World.h"
+#include "engine/player/Application.h"
+#include "engine/player/Screen.h"
+#include "support/EngineTest.h"
+
+using namespace engine;
+using namespace Vantor;
+using testing_support::EngineTest;
+
+namespace {
+
+// The start scene and the window template of the demo, with a "cdn" of one address (no probe).
+class StartTest : public EngineTest {
+ protected:
+  StartTest() {
+    std::filesystem::copy(std::filesystem::path(VANTOR_SOURCE_DIR) / "demo/resources", resources,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    temp.Write("resources/cdn.txt", "http://127.0.0.1:9/");
+  }
+  Ref<AOT_Start> OpenStartScene() {
+    EXPECT_TRUE(Scenes::LoadNow("Start"));
+    Scene& scene = World::Get().activeScene();
+    for (size_t i = 0; i < scene.rootCount(); ++i)
+      if (auto start = scene.root(i).FindInChildren<AOT_Start>(true)) return start;
+    return {};
+  }
+  NetStateWindow* Window() { return GlobalObject::Get() ? GlobalObject::Get()->netStateWindow() : nullptr; }
+};
+
+TEST_F(StartTest, OfflineShowsTheLostWindowAtOnceAndAgainWhileStillOffline) {
+  Application::SetNetworkReach(NetworkReach::None);
+  auto start = OpenStartScene();
+  ASSERT_TRUE(start);
+  Step();  // first frame: the start routine runs up to the gate
+  NetStateWindow* window = Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->netStateLost->IsVisible());
+  EXPECT_EQ(window->netStateLost->text->text, "当前网络不可用，请检查网络再试");
+  Frames(30);
+  EXPECT_EQ(start->slider->value(), 0.0f);  // the bar does not move before the gate is passed
+  window->netStateLost->Hide();
+  Frames(2);
+  EXPECT_TRUE(window->netStateLost->IsVisible());  // still offline: shown again
+  Application::SetNetworkReach(NetworkReach::LocalNetwork);
+  window->netStateLost->Hide();
+  Frames(60, 0.1);
+  EXPECT_GT(start->slider->value(), 0.5f);
+  EXPECT_EQ(start->txtProgress->text, "正在校验资源版本...");
+}
+
+TEST_F(StartTest, TheBarStandsStillWhileTheLostWindowIsShownButNotForTheDialog) {
+  auto start = OpenStartScene();
+  Frames(10, 0.1);
+  NetStateWindow* window = Window();
+  ASSERT_NE(window, nullptr);
+  float before = start->slider->value();
+  window->netStateLost->Show();
+  Frames(10, 0.1);
+  EXPECT_EQ(start->slider->value(), before);
+  window->netStateLost->Hide();
+  window->ShowNetDialog(NetStateWindow::EPriority::LobbyNetTimeout, nullptr, nullptr);
+  Frames(10, 0.1);
+  EXPECT_GT(start->slider->value(), before);
+}
+
+TEST_F(StartTest, TheAddressIsTakenWithoutAProbeAndTheMarkIsLogged) {
+  auto start = OpenStartScene();
+  Frames(3);
+  EXPECT_EQ(BaseAppSetting::CDN_URL(), "http://127.0.0.1:9/");
+  EXPECT_TRUE(log.CountPrefix("[performance] Update CDN_URL ") == 1) << log.Dump();
+  ASSERT_NE(FileSystemMgr::Get(), nullptr);
+  EXPECT_TRUE(FileSystemMgr::Get()->netStateWindow == Window());
+}
+
+TEST_F(StartTest, EnteringTheStartSceneAgainRebuildsTheRoot) {
+  OpenStartScene();
+  Frames(3);
+  GlobalObject* first = GlobalObject::Get();
+  ASSERT_NE(first, nullptr);
+  Ref<GlobalObject> firstRef(first);
+  Ref<FileSystemMgr> firstFs(FileSystemMgr::Get());
+  OpenStartScene();
+  Frames(3);
+  EXPECT_TRUE(firstRef == nullptr);
+  EXPECT_TRUE(firstFs == nullptr);
+  ASSERT_NE(GlobalObject::Get(), nullptr);
+  ASSERT_NE(FileSystemMgr::Get(), nullptr);
+  EXPECT_EQ(SceneObject::FindActive("GlobalObject")->Find<GlobalObject>().get(), GlobalObject::Get());
+  EXPECT_EQ(log.CountPrefix("[performance] Update CDN_URL "), 2u);
+}
+
+TEST_F(StartTest, HideSkipsUnsetReferences) {
+  auto start = OpenStartScene();
+  start->logoPc.reset();
+  start->Hide();
+  EXPECT_EQ(start->slider->value(), 1.0f);
+  EXPECT_FALSE(start->loadingImage->activeSelf());
+  EXPECT_FALSE(start->sliderImage->activeSelf());
+  EXPECT_FALSE(start->slider->sceneObject().activeSelf());
+}
+
+struct ResolutionCase {
+  int w, h, expectW, expectH;
+};
+
+TEST_F(StartTest, WindowsPlayerWindowSizeTable) {
+  const ResolutionCase cases[] = {
+      {2560, 1440, 2000, 1111}, {1920, 1200, 1800, 1000}, {1920, 1080, 1440, 800}, {1441, 901, 1440, 800},
+      {1440, 900, 1280, 711},   {1400, 800, 1200, 666},   {1366, 768, 1159, 643},  {1280, 720, 1024, 568},
+  };
+  Application::SetPlatform(RuntimePlatform::WindowsPlayer);
+  for (auto& c : cases) {
+    Screen::SetCurrentResolution({c.w, c.h});
+    AOT_Start::SetResolutionForPC();
+    EXPECT_EQ(Screen::width(), c.expectW) << c.w << "x" << c.h;
+    EXPECT_EQ(Screen::height(), c.expectH) << c.w << "x" << c.h;
+    EXPECT_FALSE(Screen::fullScreen());
+  }
+  EXPECT_TRUE(Application::runInBackground());
+}
+
+TEST_F(StartTest, OtherPlatformsKeepTheirWindowAndBackgroundSetting) {
+  Application::SetPlatform(RuntimePlatform::Android);
+  Screen::SetScreen(1440, 900);
+  Screen::SetCurrentResolution({1440, 900});
+  AOT_Start::SetResolutionForPC();
+  EXPECT_EQ(Screen::width(), 1440);
+  EXPECT_FALSE(Application::runInBackground());
+}
+
+}  // namespace
