@@ -86,8 +86,9 @@ engine::Routine AOT_Start::CoVirtualSlider() {
   double elapsed = 0;
   while (true) {
     NetStateWindow* window = RootWindow();
-    const bool paused = window && (window->netStateDwnloadTip && window->netStateDwnloadTip->IsVisible() ||
-                                   window->netStateLost && window->netStateLost->IsVisible());
+    const bool tipShown = window && window->netStateDwnloadTip && window->netStateDwnloadTip->IsVisible();
+    const bool lostShown = window && window->netStateLost && window->netStateLost->IsVisible();
+    const bool paused = tipShown || lostShown;
     if (!paused) {
       if (slider) slider->SetValue(static_cast<float>(elapsed / duration));
       elapsed += engine::Time::deltaTime();
