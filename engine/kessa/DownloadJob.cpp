@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "engine/io/Files.h"
+#include "engine/kessa/DownloadClients.h"
 #include "engine/kessa/ManagerLog.h"
 #include "engine/kessa/NameCheck.h"
 #include "engine/kessa/Package.h"
@@ -200,7 +201,7 @@ bool DownloadJob::StartItem(Package& package, Item& item) {
   } else {
     item.request->SetBodyFile(item.temp);
   }
-  item.request->Send();
+  item.request->Send(DownloadClients::Pick());
   item.state = ItemState::Running;
   package.busyFiles_.insert(item.file.cacheName);
   return true;

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "engine/kessa/DownloadClients.h"
 #include "engine/kessa/DownloadJob.h"
 #include "engine/kessa/ManagerLog.h"
 #include "engine/kessa/ManifestFiles.h"
@@ -109,6 +110,7 @@ std::shared_ptr<DownloadJob> Manager::DownloadMissing(int parallel, int retries,
 std::string Manager::FormatSize(int64_t bytes, int digits) { return SizeText::Format(bytes, digits); }
 
 void Manager::Update() {
+  DownloadClients::Pump();
   Operation::StepAll();
   auto packages = S().packages;  // an update may add or remove packages
   for (auto& [name, package] : packages) package->Update();
@@ -118,6 +120,7 @@ void Manager::Shutdown() {
   auto packages = std::move(S().packages);
   for (auto& [name, package] : packages) package->Shutdown();
   Operation::DropAll();
+  DownloadClients::Close();
   if (S().pump) engine::Player::RemovePump(S().pump);
   S() = ManagerState{};
   ManagerLog::SetLogger(nullptr);

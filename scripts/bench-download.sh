@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Side by side: the package manager's download of a 300-file, 200 MB package from nginx on
+# loopback, 30 files at a time, against curl --parallel --parallel-max 30 on the same files.
+# Prints both times, the ratio and our peak memory. Extra arguments go to the benchmark program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset release >/dev/null
+cmake --build --preset release --target bench_kessa_download
+exec build/release/bin/bench_kessa_download "$@"
