@@ -4,8 +4,9 @@
 //   2. network gate: while the device has no internet, show the lost window and wait for it;
 //   3. simulated progress: CoVirtualSlider runs beside the routine until step 6;
 //   4. content-server address: probe the "cdn" addresses until one answers (lost window between);
-//   5. asset-system start, 6. key table and full bar, 7. code package and logic module, 8. entry:
-//      these follow once the asset system and the logic-module loader stand.
+//   5. asset-system start: the four packages set up and updated (StreamMgr::LoadFileSystem);
+//   6. key table ("bundle_assets") and the bar at full;
+//   7. code package and logic module, 8. entry: these follow with the logic-module loader.
 #include "Scripts/AOTScripts/AOT_Start.h"
 
 #include "Scripts/AOTScripts/GlobalObject.h"
@@ -13,8 +14,10 @@
 #include "Scripts/Oltrave/Base/BaseAppSetting.h"
 #include "Scripts/Oltrave/Base/PerformanceRecorder.h"
 #include "Scripts/Oltrave/FileSystem/FileSystemMgr.h"
+#include "Scripts/Oltrave/FileSystem/StreamMgr.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/io/Log.h"
+#include "engine/kessa/Manager.h"
 #include "engine/player/Application.h"
 #include "engine/player/Screen.h"
 #include "engine/player/Time.h"
@@ -31,7 +34,9 @@ NetStateWindow* RootWindow() {
 
 void AOT_Start::OnStart() { mStartRoutine = StartRoutine(CoStart()); }
 
-void AOT_Start::OnDestroy() {}
+void AOT_Start::OnDestroy() {
+  if (kessa::Manager::IsSetUp()) kessa::Manager::RemovePackage(CSHARP_PACKAGE_NAME);
+}
 
 // Shows nothing by itself: waits while the lost window or the priority dialog is up. Without a window
 // set (its template missing) it still costs a frame, so a retry loop never spins within one frame.
@@ -78,7 +83,17 @@ engine::Routine AOT_Start::CoStart() {
 
   // 5. Asset-system start: the asset system shows its failures through the root's windows.
   if (FileSystemMgr* fileSystem = FileSystemMgr::Get()) fileSystem->netStateWindow = engine::Ref<INetStateWindow>(RootWindow());
-  (void)virtualSlider;
+  StreamMgr* facade = StreamMgr::Get();
+  if (!facade) {
+    engine::Log::Error("AOT_Start: the asset facade could not be created (no root object)");
+    co_return;
+  }
+  co_await StartRoutine(facade->LoadFileSystem());
+
+  // 6. Key table and bar.
+  if (StreamMgr* loaded = StreamMgr::Get()) loaded->LoadBundleAssets();
+  StopRoutine(virtualSlider);
+  if (slider) slider->SetValue(1);
 }
 
 engine::Routine AOT_Start::CoVirtualSlider() {

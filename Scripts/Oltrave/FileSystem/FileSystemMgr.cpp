@@ -1,5 +1,6 @@
 #include "Scripts/Oltrave/FileSystem/FileSystemMgr.h"
 
+#include "Scripts/Oltrave/FileSystem/StreamMgr.h"
 #include "engine/core/Scenes.h"
 #include "engine/io/Log.h"
 
@@ -8,6 +9,16 @@ namespace Vantor {
 engine::RoutineHandle FileSystemMgr::StartGlobalCoroutine(engine::Routine func) { return StartRoutine(std::move(func)); }
 
 void FileSystemMgr::StopGlobalCoroutine(const engine::RoutineHandle& co) { StopRoutine(co); }
+
+engine::RoutineHandle FileSystemMgr::StartSceneCoroutine(engine::Routine func) {
+  StreamMgr* facade = StreamMgr::instance.get();
+  if (!facade) return {};
+  return facade->StartRoutine(std::move(func));
+}
+
+void FileSystemMgr::StopSceneCoroutine(const engine::RoutineHandle& co) {
+  if (StreamMgr* facade = StreamMgr::instance.get()) facade->StopRoutine(co);
+}
 
 void FileSystemMgr::LoadLogin() { LoadScene(LOGIN_SCENE); }
 

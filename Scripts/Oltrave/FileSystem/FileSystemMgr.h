@@ -20,6 +20,11 @@ class FileSystemMgr : public GlobalSingletonObject<FileSystemMgr> {
   engine::RoutineHandle StartGlobalCoroutine(engine::Routine func);
   void StopGlobalCoroutine(const engine::RoutineHandle& co);
 
+  // Scene routines run on the asset facade, so they stop with it; without a facade nothing starts
+  // and the handle is null.
+  static engine::RoutineHandle StartSceneCoroutine(engine::Routine func);
+  static void StopSceneCoroutine(const engine::RoutineHandle& co);
+
   void LoadLogin();
   // Loads the scene in single mode, asynchronously; the load itself is not kept.
   void LoadScene(const std::string& name);

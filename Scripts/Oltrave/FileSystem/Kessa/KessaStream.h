@@ -1,0 +1,107 @@
+#pragma once
+// The active asset stream over the asset-package manager and its four packages: "DefaultPackage"
+// (assets, text assets and scenes), "CSharpPackage" (the code package), "SoundPackage" and
+// "VideoPackage". Its start-up routine initialises the manager once, creates, sets up and updates the
+// four packages side by side; its request side loads assets from the default package and records the
+// handles per key, with the main and global key sets that decide what a level change releases.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Scripts/Oltrave/FileSystem/BaseStream.h"
+#include "engine/kessa/Logger.h"
+#include "engine/kessa/Package.h"
+#include "engine/routine/Routine.h"
+
+namespace Vantor {
+
+class KessaStream : public BaseStream {
+ public:
+  using BaseStream::GetAsset;
+  using BaseStream::GetAssetAsync;
+  using BaseStream::LoadAssetAsync;
+  using BaseStream::LoadAssetSync;
+
+  static constexpr const char* DEFAULT_PACKAGE_NAME = "DefaultPackage";
+  static constexpr const char* CSHARP_PACKAGE_NAME = "CSharpPackage";
+  static constexpr const char* SOUND_PACKAGE_NAME = "SoundPackage";
+  static constexpr const char* VIDEO_PACKAGE_NAME = "VideoPackage";
+
+  // The manager's logger: information lines are dropped, problems go to the engine log.
+  class KessaLogger : public kessa::Logger {
+   public:
+    void Log(std::string_view message) override;
+    void Warning(std::string_view message) override;
+    void Error(std::string_view message) override;
+    void Exception(const std::exception& exception) override;
+  };
+
+  // The handles loaded under one asset key.
+  class HandleInfo {
+   public:
+    std::vector<AssetHandle> handleList;
+    std::map<const kessa::AssetLoad*, float> handleTimeDic;
+    void AddHandle(AssetHandle handle);
+  };
+
+  explicit KessaStream(bool isEditorSimulate);
+
+  const std::shared_ptr<kessa::Package>& defaultPackage() const { return mDefaultPackage; }
+
+  engine::Routine LoadFileSystem() override;
+  void UnloadALL() override;
+  void ClearMainAssetKeys() override;
+  bool IsHaveCatalog() override { return true; }
+  engine::Ref<engine::Asset> GetAsset(std::string key, const engine::Type& type) override;
+  engine::Task<engine::Ref<engine::Asset>> GetAssetAsync(std::string key, const engine::Type& type) override;
+  engine::Ref<engine::TextAsset> GetLuaAsset(std::string key) override;
+  bool CheckAddressValid(std::string key) override;
+  AssetHandle LoadAssetSync(std::string key) override;
+  AssetHandle LoadAssetAsync(std::string key) override;
+  AssetHandle LoadAssetSync(std::string key, const engine::Type& type) override;
+  AssetHandle LoadAssetAsync(std::string key, const engine::Type& type) override;
+  void LevelStartReleaseUnused() override;
+  void ReleaseUnused() override;
+  void RemoveMainAsset(std::string key) override;
+  void AddMainAssetKey(std::string key) override;
+  void AddGlobalAssetKey(std::string key) override;
+  std::optional<std::string> GetNetCheckUrl() override;
+  engine::RoutineHandle GetCSharpInitCoroutine() override { return mCSharpInitCoroutine; }
+  engine::RoutineHandle GetSoundInitCoroutine() override { return mSoundInitCoroutine; }
+  std::string GetAllVersion() override;
+
+  // Read-only views for diagnostics and tests.
+  const std::unordered_map<std::string, HandleInfo>& loadedAssetHandles() const { return mLoadedAssetHandleDic; }
+  const std::set<std::string>& mainAssetKeys() const { return mMainAssetKeys; }
+  const std::set<std::string>& globalAssetKeys() const { return mGlobalAssetKey; }
+
+ private:
+  struct PackageSpec;
+  static const PackageSpec& Spec(const std::string& name);
+
+  engine::Routine InitPackageOuter(std::string name);
+  engine::Routine InitPackageInner(std::string name);
+  engine::Routine UpdatePackageManifest(std::string name);
+  engine::Routine ShowLostAndWait();
+  engine::Ref<engine::Asset> GetAssetManaged(std::string key, const engine::Type& type);
+  void AddHandle(const std::string& key, AssetHandle handle);
+  std::string GetPackageVersion(const std::string& pkgName) const;
+  void UnloadPackage(const std::string& pkgName);
+
+  std::shared_ptr<kessa::Package> mDefaultPackage;
+  std::unordered_map<std::string, HandleInfo> mLoadedAssetHandleDic;
+  std::vector<std::string> mLoadedOrder;  // keys of mLoadedAssetHandleDic in the order first loaded
+  std::set<std::string> mGlobalAssetKey;
+  std::set<std::string> mMainAssetKeys;
+  bool mIsEditorSimulate;
+  int mVerifyAsset = -1;
+  engine::RoutineHandle mDefaultInitCoroutine;
+  engine::RoutineHandle mCSharpInitCoroutine;
+  engine::RoutineHandle mSoundInitCoroutine;
+  engine::RoutineHandle mVideoInitCoroutine;
+};
+
+}  // namespace Vantor

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Scripts/Oltrave/Base/BaseAppSetting.h"
+#include "Scripts/Oltrave/FileSystem/FileSystemMgr.h"
+#include "Scripts/Oltrave/FileSystem/FileSystemSetting.h"
+#include "Scripts/Oltrave/FileSystem/Kessa/KessaStream.h"
+#include "Scripts/Oltrave/FileSystem/StreamMgr.h"
+#include "engine/io/Prefs.h"
+#include "engine/kessa/Manager.h"
+#include "engine/kessa/TestContent.h"
+#include "support/EngineTest.h"
+#include "support/FaultServer.h"
+
+using namespace engine;
+using namespace Vantor;
+using kessa::AssetType;
+using kessa_test::TestContent;
+using testing_support::EngineTest;
+
+namespace {
+
+// The window set as the asset system sees it: counts the lost window and lets the test close it.
+class CountingWindow : public INetStateWindow {
+ public:
+  int lostShown = 0;
+  bool visible = false;
+  bool IsNetStateDialogVisible() override { return visible; }
+  void ShowNetStateLost() override {
+    ++lostShown;
+    visible = true;
+  }
+};
+
+const char* kPackages[] = {"DefaultPackage", "CSharpPackage", "SoundPackage", "VideoPackage"};
+
+class KessaStreamTest : public EngineTest {
+ protected:
+  KessaStreamTest() {
+    server.Start();
+    temp.Write("resources/cdn.txt", server.Url());  // one line: taken without a probe
+    temp.Write("resources/channel.txt", "debug");
+    temp.Write("resources/localversion.txt", "1.0.0");
+    BaseAppSetting::InitCdnUrl();
+    root = SceneObject::Create("GlobalObject");
+    window = root->Attach<CountingWindow>();
+    FileSystemMgr::Get()->netStateWindow = Ref<INetStateWindow>(window.get());
+    host = SceneObject::Create("host")->Attach<Host>();
+  }
+  ~KessaStreamTest() override { kessa::Manager::Shutdown(); }
+
+  class Host : public Component {};
+
+  // Every package at version v, with a text asset and a template in the default package.
+  void Publish(const std::string& version) {
+    const auto folder = serverRoot / "debug/android/1.0.0";
+    for (const char* name : kPackages) {
+      TestContent content(name, version);
+      if (std::string(name) == "DefaultPackage") {
+        content.AddBundle("config", {{"hello_txt", AssetType::Text, "hello from the package"}});
+        content.AddBundle("ui", {{"Win_prefab", AssetType::Template, R"({"name": "Win"})"}});
+      } else {
+        content.AddRaw(std::string(name) + "_data", std::string(64, 'x'));
+      }
+      content.WriteServer(folder);
+    }
+    server.ServeFolder(serverRoot);
+  }
+
+  RoutineHandle Start(KessaStream& stream) { return host->StartRoutine(stream.LoadFileSystem()); }
+
+  // Frames on the virtual clock while the network threads work in real time.
+  bool RunUntil(const std::function<bool()>& done, double seconds = 20) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      Step(1.0 / 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  std::vector<std::string> Lines(const std::string& package) const {
+    std::vector<std::string> out;
+    for (auto& text : log.texts())
+      if (text.find(package) != std::string::npos) out.push_back(text);
+    return out;
+  }
+
+  testing_support::FaultServer server;
+  std::filesystem::path serverRoot = temp / "server";
+  Ref<SceneObject> root;
+  Ref<CountingWindow> window;
+  Ref<Host> host;
+};
+
+TEST_F(KessaStreamTest, FirstStartCreatesTheFourPackagesInOrderAndUpdatesEach) {
+  Publish("v1");
+  KessaStream stream(false);
+  auto routine = Start(stream);
+  // The first step of each set-up runs inside its start: all four exist in this frame, in order.
+  for (const char* name : kPackages) EXPECT_TRUE(kessa::Manager::FindPackage(name)) << name;
+  ASSERT_TRUE(RunUntil([&] { return routine.IsDone(); })) << log.Dump();
+  EXPECT_EQ(stream.GetAllVersion(), "v1v1v1v1");
+  EXPECT_EQ(window->lostShown, 0);
+  for (auto [word, inner, update] : {std::tuple{"Default", "InitPackage_Default", "UpdatePackageManifest_Default"},
+                                     {"Csharp", "InitPackage_DLL", "UpdatePackageManifest_DLL"},
+                                     {"Sound", "InitPackage_Sound", "UpdatePackageManifest_Sound"},
+                                     {"Video", "InitPackage_Video", "UpdatePackageManifest_Video"}}) {
+    const std::string w = word;
+    int setup = log.IndexOf(std::string("KessaStream ") + inner + " finished");
+    int version = log.IndexOf(w + " package version update success！v1");
+    int manifest = log.IndexOf(w + " package manifest update success！v1");
+    int finished = log.IndexOf(std::string("KessaStream ") + update + " finished");
+    EXPECT_GE(setup, 0) << w << "\n" << log.Dump();
+    EXPECT_LT(setup, version) << w;
+    EXPECT_LT(version, manifest) << w;
+    EXPECT_LT(manifest, finished) << w;
+  }
+  EXPECT_EQ(log.CountPrefix("[performance] LoadFileSystem "), 1u);
+  for (const char* mark : {"InitPackage_Default ", "InitPackage_DLL ", "UpdatePackageManifest_Default ",
+                           "AOT_Start UpdatePackageManifest ", "SoundEngine UpdatePackageManifest ",
+                           "Video UpdatePackageManifest "}) {
+    size_t found = 0;
+    for (auto& text : log.texts())
+      if (text.starts_with("[performance]") && text.find(std::string(" ") + mark) != std::string::npos) ++found;
+    EXPECT_EQ(found, 1u) << mark << "\n" << log.Dump();
+  }
+  EXPECT_EQ(stream.defaultPackage(), kessa::Manager::defaultPackage());
+}
+
+TEST_F(KessaStreamTest, ASecondStartOnTheCacheAsksOnlyForVersionsAndCreatesNothingTwice) {
+  Publish("v1");
+  {
+    KessaStream first(false);
+    auto routine = Start(first);
+    ASSERT_TRUE(RunUntil([&] { return routine.IsDone(); }));
+  }
+  server.ClearLog();
+  log.Clear();
+  kessa::Manager::RemovePackage("CSharpPackage");  // the launcher destroys it with the start scene
+  KessaStream second(false);
+  auto routine = Start(second);
+  ASSERT_TRUE(RunUntil([&] { return routine.IsDone(); }));
+  EXPECT_TRUE(log.Has("KessaStream InitPackage_DLL finished"));
+  EXPECT_FALSE(log.Has("KessaStream InitPackage_Default finished"));  // existing packages only update
+  size_t manifestRequests = 0;
+  for (auto& r : server.Requests())
+    if (r.target.find(".json") != std::string::npos) ++manifestRequests;
+  EXPECT_EQ(manifestRequests, 0u);  // the saved manifests answer
+  EXPECT_EQ(second.GetAllVersion(), "v1v1v1v1");
+}
+
+TEST_F(KessaStreamTest, WithoutAServerEachStageFailsFiveTimesThenShowsTheLostWindowOnce) {
+  server.Stop();
+  KessaStream stream(false);
+  auto routine = Start(stream);
+  ASSERT_TRUE(RunUntil([&] { return window->visible; }));
+  // Several routines may be waiting on the one window: close it until everything has gone through.
+  ASSERT_TRUE(RunUntil([&] {
+    if (window->visible) window->visible = false;
+    return routine.IsDone();
+  }));
+  for (const char* word : {"Default", "Csharp", "Sound", "Video"}) {
+    const std::string w = word;
+    EXPECT_EQ(log.Count(w + " package version update failed"), 5u) << w;
+    EXPECT_EQ(log.Count(w + " package manifest update failed."), 5u) << w;
+  }
+  EXPECT_EQ(window->lostShown, 8);  // once per stage and package
+  EXPECT_EQ(log.CountPrefix("[performance] LoadFileSystem "), 1u);
+  EXPECT_EQ(stream.GetAllVersion(), "");
+}
+
+TEST_F(KessaStreamTest, VerifyPreferenceSetsTheLevelOfAllFourPackages) {
+  Publish("v1");
+  Prefs::SetInt("__VerifyAsset", 0);
+  KessaStream stream(false);
+  auto routine = Start(stream);
+  ASSERT_TRUE(RunUntil([&] { return routine.IsDone(); }));
+  for (const char* name : kPackages) EXPECT_EQ(kessa::Manager::FindPackage(name)->checkLevel(), kessa::CheckLevel::Low) << name;
+}
+
+TEST_F(KessaStreamTest, WithoutThePreferenceTheCodePackageStartsHigh) {
+  Publish("v1");
+  KessaStream stream(false);
+  auto routine = Start(stream);
+  ASSERT_TRUE(RunUntil([&] { return routine.IsDone(); }));
+  EXPECT_EQ(kessa::Manager::FindPackage("CSharpPackage")->checkLevel(), kessa::CheckLevel::High);
+  EXPECT_EQ(kessa::Manager::FindPackage("DefaultPackage")->checkLevel(), kessa::CheckLevel::Middle);
+  EXPECT_EQ(kessa::Manager::FindPackage("SoundPackage")->checkLevel(), kessa::CheckLevel::Middle);
+}
+
+TEST_F(KessaStreamTest, NetCheckAddressAndVersionsAndUnloadAll) {
+  FileSystemSetting::GetCDN();
+  FileSystemSetting::SetCDN("B/");
+  KessaStream stream(false);
+  std::string url = *stream.GetNetCheckUrl();
+  EXPECT_TRUE(url.starts_with("B/debug/1.0.0/PackageManifest_DefaultPackage.version?timestamp=")) << url;
+  EXPECT_EQ(stream.GetAllVersion(), "");
+  stream.UnloadALL();  // no package: nothing to unload, nothing logged
+  EXPECT_TRUE(log.texts(LogLevel::Error).empty());
+}
+
+TEST_F(KessaStreamTest, LoggerDropsInformationAndPassesProblemsOn) {
+  KessaStream::KessaLogger logger;
+  logger.Log("info");
+  logger.Warning("careful");
+  logger.Error("broken");
+  logger.Exception(std::runtime_error("thrown"));
+  EXPECT_EQ(log.lines().size(), 3u);
+  EXPECT_TRUE(log.Has(LogLevel::Warning, "careful"));
+  EXPECT_TRUE(log.Has(LogLevel::Error, "broken"));
+  EXPECT_TRUE(log.Has(LogLevel::Exception, "thrown"));
+}
+
+TEST_F(KessaStreamTest, TheFacadeGetsAssetsFromTheDefaultPackage) {
+  Publish("v1");
+  auto facade = StreamMgr::Get();
+  ASSERT_NE(facade, nullptr);
+  auto routine = host->StartRoutine(facade->LoadFileSystem());
+  ASSERT_TRUE(RunUntil([&] { return routine.IsDone(); }));
+  // Asynchronous loads download what is missing; synchronous gets then read the cache.
+  auto warm = facade->LoadAssetAsync<TextAsset>("hello_txt");
+  auto warmTemplate = facade->LoadAssetAsync<Template>("Win_prefab");
+  ASSERT_TRUE(RunUntil([&] { return warm->isDone() && warmTemplate->isDone(); })) << log.Dump();
+  auto text = facade->GetAsset<TextAsset>("hello_txt");
+  ASSERT_TRUE(text != nullptr) << log.Dump();
+  EXPECT_EQ(text->text(), "hello from the package");
+  auto tmpl = facade->GetAsset<Template>("Win_prefab");
+  ASSERT_TRUE(tmpl != nullptr);
+  EXPECT_EQ(facade->GetPrefabKey(tmpl.get()), "Win_prefab");
+  EXPECT_TRUE(facade->GetAsset<TextAsset>("nothing_here") == nullptr);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "GetAsset failed:nothing_here"));
+}
+
+}  // namespace
