@@ -9,6 +9,7 @@
 #include "engine/player/Application.h"
 #include "engine/player/Screen.h"
 #include "support/EngineTest.h"
+#include "support/FaultServer.h"
 
 using namespace engine;
 using namespace Vantor;
@@ -16,14 +17,20 @@ using testing_support::EngineTest;
 
 namespace {
 
-// The start scene and the window template of the demo, with a "cdn" of one address (no probe).
+// The start scene and the window template of the demo, with a "cdn" of one address (no probe)
+// whose server holds every answer, so the asset system waits quietly behind the steps under test.
 class StartTest : public EngineTest {
  protected:
   StartTest() {
     std::filesystem::copy(std::filesystem::path(VANTOR_SOURCE_DIR) / "demo/resources", resources,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    temp.Write("resources/cdn.txt", "http://127.0.0.1:9/");
+    testing_support::Fault hold;
+    hold.delayMs = 60000;
+    server.SetGlobalFault(hold);
+    server.Start();
+    temp.Write("resources/cdn.txt", server.Url("/"));
   }
+  testing_support::FaultServer server;
   Ref<AOT_Start> OpenStartScene() {
     EXPECT_TRUE(Scenes::LoadNow("Start"));
     Scene& scene = World::Get().activeScene();
@@ -73,7 +80,7 @@ TEST_F(StartTest, TheBarStandsStillWhileTheLostWindowIsShownButNotForTheDialog) 
 TEST_F(StartTest, TheAddressIsTakenWithoutAProbeAndTheMarkIsLogged) {
   auto start = OpenStartScene();
   Frames(3);
-  EXPECT_EQ(BaseAppSetting::CDN_URL(), "http://127.0.0.1:9/");
+  EXPECT_EQ(BaseAppSetting::CDN_URL(), server.Url("/"));
   EXPECT_TRUE(log.CountPrefix("[performance] Update CDN_URL ") == 1) << log.Dump();
   ASSERT_NE(FileSystemMgr::Get(), nullptr);
   EXPECT_TRUE(FileSystemMgr::Get()->netStateWindow == Window());
