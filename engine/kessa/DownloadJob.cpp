@@ -285,7 +285,13 @@ void DownloadJob::Finish(bool succeeded) {
   auto keepAlive = weak_from_this().lock();  // a callback may drop the last reference
   auto completions = std::move(completions_);
   completions_.clear();
-  for (auto& completion : completions) completion(succeeded);
+  for (auto& completion : completions) {
+    try {
+      completion(succeeded);
+    } catch (const std::exception& e) {
+      ManagerLog::Exception(e);  // the other callbacks still run
+    }
+  }
 }
 
 }  // namespace kessa

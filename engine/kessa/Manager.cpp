@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <map>
+#include <stdexcept>
 
 #include "engine/kessa/DownloadClients.h"
 #include "engine/kessa/DownloadJob.h"
@@ -109,11 +110,27 @@ std::shared_ptr<DownloadJob> Manager::DownloadMissing(int parallel, int retries,
 
 std::string Manager::FormatSize(int64_t bytes, int digits) { return SizeText::Format(bytes, digits); }
 
+namespace {
+
+// A throwing completion callback of the game must not take the frame loop down with it.
+template <class Work>
+void Guarded(Work work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    ManagerLog::Exception(e);
+  } catch (...) {
+    ManagerLog::Exception(std::runtime_error("unknown exception in the package manager's update"));
+  }
+}
+
+}  // namespace
+
 void Manager::Update() {
-  DownloadClients::Pump();
-  Operation::StepAll();
+  Guarded([] { DownloadClients::Pump(); });
+  Guarded([] { Operation::StepAll(); });
   auto packages = S().packages;  // an update may add or remove packages
-  for (auto& [name, package] : packages) package->Update();
+  for (auto& [name, package] : packages) Guarded([&] { package->Update(); });
 }
 
 void Manager::Shutdown() {

@@ -116,6 +116,18 @@ TEST_F(ControlsTest, CancelFailsTheDownloadAndKeepsOnlyTheResumablePartialFile) 
   EXPECT_FALSE(late) << "a callback added after the end runs at once";
 }
 
+TEST_F(ControlsTest, AThrowingCallbackIsLoggedAndTheOthersStillRun) {
+  auto package = Bring("DefaultPackage", Options());
+  auto job = package->DownloadTags({"no-such-tag"}, 1, 0, 10);
+  bool second = false;
+  job->AddCompletion([](bool) { throw std::runtime_error("the game's callback failed"); });
+  job->AddCompletion([&](bool ok) { second = ok; });
+  job->Start();
+  EXPECT_EQ(job->status(), OpStatus::Succeeded) << "nothing to download: at once";
+  EXPECT_TRUE(second);
+  EXPECT_TRUE(logger->Has('X', "the game's callback failed"));
+}
+
 class DiskTest : public DownloadTest {
  protected:
   // A 1 MB file system as the writable folder, read-only when asked; false when mounting is not

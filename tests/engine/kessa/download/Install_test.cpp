@@ -132,6 +132,29 @@ TEST_F(InstallTest, AnAsynchronousLoadDownloadsTheBundlesItNeeds) {
   EXPECT_EQ(faults.CountRequests(ServerPath(big)), 0u);
 }
 
+TEST_F(InstallTest, CachedFilesKeepTheirExtensionWhenThePackageAsks) {
+  StartFaultServer();
+  TestContent sound("SoundPackage", "3");
+  sound.manifest.keepExtension = true;  // the server names the files with their extension too
+  size_t shot = sound.AddBundle("shot", {{"shot_wav", AssetType::Binary, Pattern(1000, 9)}});
+  sound.WriteServer(server);
+  ASSERT_TRUE(std::filesystem::exists(server / (sound.manifest.bundles[shot].sha256 + ".bundle")));
+  for (bool keep : {true, false}) {
+    auto options = Options();
+    options.keepExtension = keep;
+    auto package = Bring("SoundPackage", options);
+    auto job = package->DownloadMissing(1, 0, 10);
+    Run(*job);
+    ASSERT_EQ(job->status(), OpStatus::Succeeded) << job->error();
+    const auto file = CacheRoot("SoundPackage") / "files" / sound.CacheName(shot, keep);
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_EQ(file.extension() == ".bundle", keep);
+    EXPECT_TRUE(package->OpenAsset("shot_wav")->asset());
+    kessa::Manager::RemovePackage("SoundPackage");
+    std::filesystem::remove_all(CacheRoot("SoundPackage"));
+  }
+}
+
 TEST_F(InstallTest, VersionRequestsAndUpdatesFailCleanly) {
   StartFaultServer();
   auto package = SetUpPackage("DefaultPackage", Options());
