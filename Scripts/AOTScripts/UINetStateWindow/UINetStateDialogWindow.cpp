@@ -55,9 +55,11 @@ void UINetStateDialogWindow::OnOK() { Answer(mOnOK); }
 void UINetStateDialogWindow::OnCancel() { Answer(mOnCancel); }
 
 void UINetStateDialogWindow::Answer(std::function<void()> action) {
-  // The action is a copy: a request it makes replaces the stored actions while it runs.
-  Hide();
+  // The action runs while the dialog is still shown: a request it makes is weighed against the
+  // priority shown, and the dialog is hidden afterwards. It runs from a copy, since such a request
+  // may replace the stored actions while it runs.
   if (action) action();
+  Hide();
 }
 
 void UINetStateDialogWindow::OnDisable() { mPriority = EPriority::Null; }

@@ -35,8 +35,7 @@ class UINetStateDialogWindow : public UINetStateLostWindow {
   // Activates the dialog only; the caption stays as SetProperty wrote it.
   void Show() override;
 
-  // Button handlers: hide the dialog, then run the request's action, so a request the action makes
-  // is a new one and is shown.
+  // Button handlers: run the request's action, then hide the dialog.
   void OnOK();
   void OnCancel();
 

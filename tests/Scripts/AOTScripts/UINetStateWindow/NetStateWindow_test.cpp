@@ -203,15 +203,28 @@ TEST_F(NetStateWindowTest, TheLobbyFormsChooseTheirPriorityAndAction) {
   EXPECT_EQ(log.Count("LoadScene:Tamrix_NewLogin"), 1u);
 }
 
-TEST_F(NetStateWindowTest, ARequestMadeByTheAnswerIsShown) {
+TEST_F(NetStateWindowTest, TheAnswerRunsBeforeTheDialogHides) {
   int second = 0;
-  windows->ShowLoginAssetDwnloadFailed([&] { windows->ShowLoginAssetDwnloadFailed([&] { ++second; }); });
+  bool visibleDuringAction = false;
+  // A request made by the action is weighed against the priority still shown: the same priority is
+  // dropped, and the dialog hides afterwards.
+  windows->ShowLoginAssetDwnloadFailed([&] {
+    visibleDuringAction = dialog().IsVisible();
+    windows->ShowLoginAssetDwnloadFailed([&] { ++second; });
+  });
   dialog().OnOK();
-  EXPECT_TRUE(dialog().IsVisible());
-  EXPECT_EQ(dialog().priority(), EPriority::LoginAssetDwnloadFailed);
-  dialog().OnOK();
-  EXPECT_EQ(second, 1);
+  EXPECT_TRUE(visibleDuringAction);
   EXPECT_FALSE(dialog().IsVisible());
+  EXPECT_EQ(dialog().priority(), EPriority::Null);
+  EXPECT_EQ(second, 0);
+  // A higher one made by the action replaces the texts and actions, and is then hidden with it.
+  windows->ShowNetDialog(EPriority::LobbyNetTimeout, [&] {
+    windows->ShowLoginAssetDwnloadFailed([&] { ++second; });
+    EXPECT_EQ(dialog().priority(), EPriority::LoginAssetDwnloadFailed);
+  }, nullptr);
+  dialog().OnOK();
+  EXPECT_FALSE(dialog().IsVisible());
+  EXPECT_EQ(second, 0);
 }
 
 TEST_F(NetStateWindowTest, DeactivatingTheSetReturnsTheDialogsPriorityToNull) {
