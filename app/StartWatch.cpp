@@ -2,7 +2,11 @@
 
 #include "Scripts/AOTScripts/AOT_Start.h"
 #include "Scripts/AOTScripts/GlobalObject.h"
+#include "engine/core/Scenes.h"
 #include "engine/core/World.h"
+#include "engine/hotupdate/StaticMethod.h"
+#include "engine/kessa/DownloadJob.h"
+#include <fmt/format.h>
 #include "engine/player/Time.h"
 
 namespace {
@@ -19,13 +23,25 @@ engine::Ref<Vantor::AOT_Start> FindStart() {
 StartWatch::StartWatch(const PlayerOptions& options, TerminalView& view)
     : options_(options), view_(view), windows_(view, options.yes), pendingSdk_(options.sdkMessages) {}
 
+bool StartWatch::EntryRan() const { return engine::hotupdate::StaticMethod::InvocationCount() > 0; }
+
+bool StartWatch::Settled() const {
+  if (engine::Scenes::activeSceneName() != options_.scene) return true;
+  return engine::Time::realtimeSinceStartup() - entryTime_ > 5.0;
+}
+
 bool StartWatch::Poll() {
-  if (!start_) start_ = FindStart();
-  if (!start_) return started_;  // the start component is gone: the logic module moved on
-  if (start_->startRoutine()) started_ = true;
-  if (start_->slider) view_.Bar(start_->slider->value(), start_->txtProgress ? start_->txtProgress->text : "");
   DeliverSdkMessages();
   windows_.Poll();
+  if (EntryRan() && entryTime_ < 0) entryTime_ = engine::Time::realtimeSinceStartup();
+  if (entryTime_ >= 0) {
+    if (start_ && start_->slider) view_.Bar(start_->slider->value(), start_->txtProgress ? start_->txtProgress->text : "");
+    return Settled();
+  }
+  if (!start_) start_ = FindStart();
+  if (!start_) return started_;  // the start component is gone
+  if (start_->startRoutine()) started_ = true;
+  if (start_->slider) view_.Bar(start_->slider->value(), start_->txtProgress ? start_->txtProgress->text : "");
   return started_ && start_->startRoutine().IsDone();
 }
 
@@ -37,9 +53,12 @@ void StartWatch::DeliverSdkMessages() {
   pendingSdk_.clear();
 }
 
-int StartWatch::Result() const { return 1; }
+int StartWatch::Result() const { return EntryRan() ? 0 : 1; }
 
 std::string StartWatch::Summary(bool ended) const {
-  if (!ended) return "time limit reached after " + std::to_string(engine::Time::realtimeSinceStartup()) + " s";
-  return "the start-up ended without reaching the logic module's entry";
+  const double megabytes = double(kessa::DownloadJob::ReceivedBytesOfAllJobs()) / (1024.0 * 1024.0);
+  const std::string bytes = fmt::format("downloaded {} bytes ({:.1f} MiB)", kessa::DownloadJob::ReceivedBytesOfAllJobs(), megabytes);
+  if (EntryRan()) return fmt::format("entry reached after {:.3f} s; {}", entryTime_, bytes);
+  if (!ended) return fmt::format("time limit reached after {:.3f} s without reaching the entry; {}", engine::Time::realtimeSinceStartup(), bytes);
+  return "the start-up ended without reaching the logic module's entry; " + bytes;
 }

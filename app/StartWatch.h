@@ -16,7 +16,9 @@ class AOT_Start;
 class StartWatch {
  public:
   StartWatch(const PlayerOptions& options, TerminalView& view);
-  // Called before every frame; true once the start routine has ended.
+  // Called before every frame; true once the start-up is over: the start routine ended without an
+  // entry, or the entry ran and the logic module has moved on from the start scene (or a few seconds
+  // have passed, if it stays).
   bool Poll();
   // Exit code once ended: 0 when the logic module's entry ran, 1 otherwise.
   int Result() const;
@@ -24,10 +26,13 @@ class StartWatch {
 
  private:
   void DeliverSdkMessages();
+  bool EntryRan() const;
+  bool Settled() const;
   const PlayerOptions& options_;
   TerminalView& view_;
   engine::Ref<Vantor::AOT_Start> start_;
   WindowPrompter windows_;
   std::vector<std::string> pendingSdk_;
   bool started_ = false;
+  double entryTime_ = -1;
 };

@@ -6,7 +6,8 @@
 //   4. content-server address: probe the "cdn" addresses until one answers (lost window between);
 //   5. asset-system start: the four packages set up and updated (StreamMgr::LoadFileSystem);
 //   6. key table ("bundle_assets") and the bar at full;
-//   7. code package and logic module, 8. entry: these follow with the logic-module loader.
+//   7. code package and logic module (AOT_StartLogic.cpp);
+//   8. entry: "正在进入游戏", then after the end of the frame Tamrix_Start.Run of the logic module.
 #include "Scripts/AOTScripts/AOT_Start.h"
 
 #include "Scripts/AOTScripts/GlobalObject.h"
@@ -94,6 +95,15 @@ engine::Routine AOT_Start::CoStart() {
   if (StreamMgr* loaded = StreamMgr::Get()) loaded->LoadBundleAssets();
   StopRoutine(virtualSlider);
   if (slider) slider->SetValue(1);
+
+  // 7. Code package and logic module; without a code package the start-up ends here.
+  co_await StartRoutine(CoLoadAllDLL());
+  if (!_csharpPackage) co_return;
+
+  // 8. Entry.
+  if (txtProgress) txtProgress->text = "正在进入游戏";
+  co_await engine::wait::EndOfFrame();
+  CallFunc("Tamrix_Start", "Run");
 }
 
 engine::Routine AOT_Start::CoVirtualSlider() {
@@ -149,13 +159,6 @@ void AOT_Start::SetResolutionForPC() {
     engine::Screen::SetResolution(1024, 568, false);
   } catch (const std::exception& e) {
     engine::Log::Error(e.what());
-  }
-}
-
-void AOT_Start::CallFunc(const std::string& typeName, const std::string& funcName) {
-  if (!LogicDLL) {
-    engine::Log::Error("LogicDLL not exist typeName=" + typeName + " funcName=" + funcName);
-    return;
   }
 }
 

@@ -14,6 +14,9 @@
 namespace engine::hotupdate {
 class CodeModule;
 }
+namespace kessa {
+class Package;
+}
 
 namespace Vantor {
 
@@ -49,8 +52,17 @@ class AOT_Start : public engine::Component {
   engine::Routine CoStart();
   engine::Routine CoVirtualSlider();
   engine::Routine WaitWhileDialogVisible();
+  engine::Routine ShowLostAndWait();
+
+  // The code package and the logic module.
+  engine::Routine CoLoadAllDLL();
+  engine::Routine CoLoadDLLAsset();
+  engine::Routine CoLoadDLL(std::string dllAddress);
+  void LoadMetadataForAOTAssemblyList();
+  void LoadMetadataForAOTAssembly(const std::string& dllName);
 
   engine::RoutineHandle mStartRoutine;
+  std::shared_ptr<kessa::Package> _csharpPackage;
 };
 
 }  // namespace Vantor

@@ -1,6 +1,7 @@
 #pragma once
 // A public static method of a loaded module's type, found by name. The handle keeps its module
 // loaded, so it can be invoked for as long as it is held.
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -18,6 +19,9 @@ class StaticMethod {
 
   // Calls the method with no target object and no arguments; what it throws reaches the caller.
   void Invoke() const;
+
+  // How many invocations the process has made (the player tells by it that the entry has run).
+  static uint64_t InvocationCount();
 
  private:
   std::shared_ptr<const CodeModule> module_;
