@@ -8,6 +8,9 @@
 // Request side: loads from the default package record their handles under the key and make the key a
 // main key; a text asset's handle is released at once. A level change releases every key that is
 // neither main nor global.
+// Scenes: a loader whose routine runs on FileSystemMgr and waits for the package's scene handle.
+// Background download: passes over everything the default package misses, each one only while the
+// device can reach the internet, a failed one followed by a pause before the next.
 #include "Scripts/Oltrave/FileSystem/Kessa/KessaStream.h"
 
 #include "Scripts/Oltrave/Base/BaseAppSetting.h"
@@ -18,9 +21,11 @@
 #include "Scripts/Oltrave/FileSystem/RemoteServices.h"
 #include "engine/io/Log.h"
 #include "engine/io/Prefs.h"
+#include "engine/kessa/DownloadJob.h"
 #include "engine/kessa/Manager.h"
 #include "engine/kessa/ShippedFileList.h"
 #include "engine/kessa/VersionRequest.h"
+#include "engine/player/Application.h"
 #include "engine/player/Time.h"
 
 namespace Vantor {
@@ -317,6 +322,67 @@ void KessaStream::LevelStartReleaseUnused() {
 
 void KessaStream::ReleaseUnused() {
   if (mDefaultPackage) mDefaultPackage->FreeUnreferenced();
+}
+
+// ---- scenes ----
+
+std::shared_ptr<AsyncSceneLoader> KessaStream::LoadSceneAsync(std::string key) {
+  auto loader = std::make_shared<AsyncKessaSceneLoader>();
+  FileSystemMgr* host = FileSystemMgr::Get();
+  if (!host) {
+    // Nothing would ever end the wait: finish the loader instead of leaving its waiter stuck.
+    engine::Log::Error("LoadSceneAsync: no FileSystemMgr (the root object is missing), scene:" + key);
+    loader->isLoading = false;
+    return loader;
+  }
+  host->StartGlobalCoroutine(CoLoadScene(loader, std::move(key), mDefaultPackage));
+  return loader;
+}
+
+engine::Routine KessaStream::CoLoadScene(std::shared_ptr<AsyncKessaSceneLoader> sceneLoader, std::string key,
+                                         std::shared_ptr<kessa::Package> package) {
+  if (key.empty()) {
+    engine::Log::Error("Scene info not found:" + key);
+    sceneLoader->isLoading = false;
+    co_return;
+  }
+  std::shared_ptr<kessa::PackageSceneLoad> handle;
+  if (package) {
+    handle = package->OpenScene(key, 0);
+  } else {
+    handle = std::make_shared<kessa::PackageSceneLoad>(DEFAULT_PACKAGE_NAME, key);
+    handle->Fail("the default package is not set up yet");
+  }
+  sceneLoader->sceneHandle = handle;
+  co_await handle;
+  engine::Log::Info("Scene name is " + handle->sceneName());
+  if (handle->status() == kessa::OpStatus::Failed)
+    engine::Log::Error("Scene load failed:" + key + ", error: " + handle->error());
+  sceneLoader->isLoading = false;
+}
+
+// ---- background download ----
+
+namespace {
+bool Unreachable() { return engine::Application::networkReach() == engine::NetworkReach::None; }
+}  // namespace
+
+engine::Routine KessaStream::CoStartBackgroundLoading(std::function<void(AssetBundleListDwnloader&)> collectNextRoomFish) {
+  (void)collectNextRoomFish;
+  for (;;) {
+    if (Unreachable()) co_await engine::wait::While(Unreachable);
+    std::shared_ptr<kessa::DownloadJob> job = kessa::Manager::DownloadMissing(10, 3, 60);
+    std::string error = "the default package is not set up";
+    if (job) {
+      job->Start();
+      co_await job;
+      if (job->status() != kessa::OpStatus::Failed) co_return;
+      error = job->error();
+    }
+    engine::Log::Error("Background loading failed, error: " + error);
+    // A pass that failed at once would fail again at once: pause so a dead server is not hammered.
+    co_await engine::wait::RealSeconds(FileSystemSetting::backgroundLoadRetryWait);
+  }
 }
 
 }  // namespace Vantor

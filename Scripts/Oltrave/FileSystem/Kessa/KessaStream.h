@@ -3,7 +3,8 @@
 // (assets, text assets and scenes), "CSharpPackage" (the code package), "SoundPackage" and
 // "VideoPackage". Its start-up routine initialises the manager once, creates, sets up and updates the
 // four packages side by side; its request side loads assets from the default package and records the
-// handles per key, with the main and global key sets that decide what a level change releases.
+// handles per key, with the main and global key sets that decide what a level change releases; it
+// loads scenes from the default package and downloads that package in the background.
 #include <map>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Scripts/Oltrave/FileSystem/BaseStream.h"
+#include "Scripts/Oltrave/FileSystem/Kessa/AsyncKessaSceneLoader.h"
 #include "engine/kessa/Logger.h"
 #include "engine/kessa/Package.h"
 #include "engine/routine/Routine.h"
@@ -55,6 +57,7 @@ class KessaStream : public BaseStream {
   void UnloadALL() override;
   void ClearMainAssetKeys() override;
   bool IsHaveCatalog() override { return true; }
+  std::shared_ptr<AsyncSceneLoader> LoadSceneAsync(std::string key) override;
   engine::Ref<engine::Asset> GetAsset(std::string key, const engine::Type& type) override;
   engine::Task<engine::Ref<engine::Asset>> GetAssetAsync(std::string key, const engine::Type& type) override;
   engine::Ref<engine::TextAsset> GetLuaAsset(std::string key) override;
@@ -68,6 +71,8 @@ class KessaStream : public BaseStream {
   void RemoveMainAsset(std::string key) override;
   void AddMainAssetKey(std::string key) override;
   void AddGlobalAssetKey(std::string key) override;
+  // Downloads whatever the default package misses; the argument is for the catalog stream only.
+  engine::Routine CoStartBackgroundLoading(std::function<void(AssetBundleListDwnloader&)> collectNextRoomFish) override;
   std::optional<std::string> GetNetCheckUrl() override;
   engine::RoutineHandle GetCSharpInitCoroutine() override { return mCSharpInitCoroutine; }
   engine::RoutineHandle GetSoundInitCoroutine() override { return mSoundInitCoroutine; }
@@ -88,6 +93,10 @@ class KessaStream : public BaseStream {
   engine::Routine ShowLostAndWait();
   engine::Ref<engine::Asset> GetAssetManaged(std::string key, const engine::Type& type);
   void AddHandle(const std::string& key, AssetHandle handle);
+  // Static and given the package, so a scene load running on the root's host never reaches back
+  // into a stream that may be gone before the load ends.
+  static engine::Routine CoLoadScene(std::shared_ptr<AsyncKessaSceneLoader> sceneLoader, std::string key,
+                                     std::shared_ptr<kessa::Package> package);
   std::string GetPackageVersion(const std::string& pkgName) const;
   void UnloadPackage(const std::string& pkgName);
 

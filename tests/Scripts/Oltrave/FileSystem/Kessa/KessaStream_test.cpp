@@ -1,100 +1,19 @@
+// The package stream's set-up: the four packages created, set up and updated side by side, the
+// failure path through the lost window, the verification preference, versions and the logger.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
-#include "Scripts/Oltrave/Base/BaseAppSetting.h"
-#include "Scripts/Oltrave/FileSystem/FileSystemMgr.h"
+#include "KessaStreamTest.h"
 #include "Scripts/Oltrave/FileSystem/FileSystemSetting.h"
-#include "Scripts/Oltrave/FileSystem/Kessa/KessaStream.h"
 #include "Scripts/Oltrave/FileSystem/StreamMgr.h"
 #include "engine/io/Prefs.h"
-#include "engine/kessa/Manager.h"
-#include "engine/kessa/TestContent.h"
-#include "support/EngineTest.h"
-#include "support/FaultServer.h"
 
 using namespace engine;
 using namespace Vantor;
-using kessa::AssetType;
-using kessa_test::TestContent;
-using testing_support::EngineTest;
 
 namespace {
 
-// The window set as the asset system sees it: counts the lost window and lets the test close it.
-class CountingWindow : public INetStateWindow {
- public:
-  int lostShown = 0;
-  bool visible = false;
-  bool IsNetStateDialogVisible() override { return visible; }
-  void ShowNetStateLost() override {
-    ++lostShown;
-    visible = true;
-  }
-};
-
-const char* kPackages[] = {"DefaultPackage", "CSharpPackage", "SoundPackage", "VideoPackage"};
-
-class KessaStreamTest : public EngineTest {
- protected:
-  KessaStreamTest() {
-    server.Start();
-    temp.Write("resources/cdn.txt", server.Url());  // one line: taken without a probe
-    temp.Write("resources/channel.txt", "debug");
-    temp.Write("resources/localversion.txt", "1.0.0");
-    BaseAppSetting::InitCdnUrl();
-    root = SceneObject::Create("GlobalObject");
-    window = root->Attach<CountingWindow>();
-    FileSystemMgr::Get()->netStateWindow = Ref<INetStateWindow>(window.get());
-    host = SceneObject::Create("host")->Attach<Host>();
-  }
-  ~KessaStreamTest() override { kessa::Manager::Shutdown(); }
-
-  class Host : public Component {};
-
-  // Every package at version v, with a text asset and a template in the default package.
-  void Publish(const std::string& version) {
-    const auto folder = serverRoot / "debug/android/1.0.0";
-    for (const char* name : kPackages) {
-      TestContent content(name, version);
-      if (std::string(name) == "DefaultPackage") {
-        content.AddBundle("config", {{"hello_txt", AssetType::Text, "hello from the package"}});
-        content.AddBundle("ui", {{"Win_prefab", AssetType::Template, R"({"name": "Win"})"}});
-      } else {
-        content.AddRaw(std::string(name) + "_data", std::string(64, 'x'));
-      }
-      content.WriteServer(folder);
-    }
-    server.ServeFolder(serverRoot);
-  }
-
-  RoutineHandle Start(KessaStream& stream) { return host->StartRoutine(stream.LoadFileSystem()); }
-
-  // Frames on the virtual clock while the network threads work in real time.
-  bool RunUntil(const std::function<bool()>& done, double seconds = 20) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > limit) return false;
-      Step(1.0 / 60);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-
-  std::vector<std::string> Lines(const std::string& package) const {
-    std::vector<std::string> out;
-    for (auto& text : log.texts())
-      if (text.find(package) != std::string::npos) out.push_back(text);
-    return out;
-  }
-
-  testing_support::FaultServer server;
-  std::filesystem::path serverRoot = temp / "server";
-  Ref<SceneObject> root;
-  Ref<CountingWindow> window;
-  Ref<Host> host;
-};
+using kessa_stream_test::kPackages;
+using kessa_stream_test::KessaStreamTest;
 
 TEST_F(KessaStreamTest, FirstStartCreatesTheFourPackagesInOrderAndUpdatesEach) {
   Publish("v1");

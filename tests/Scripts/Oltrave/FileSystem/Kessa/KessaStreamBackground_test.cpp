@@ -1,0 +1,110 @@
+// The package stream's background download of the default package: a pass that brings the cache
+// up to date ends the routine, a failed pass waits before the next one, and no pass starts while
+// the device reports no internet reachability.
+#include <gtest/gtest.h>
+
+#include "KessaStreamTest.h"
+#include "Scripts/Oltrave/FileSystem/FileSystemSetting.h"
+#include "engine/player/Application.h"
+#include "engine/player/Time.h"
+
+using namespace engine;
+using namespace Vantor;
+using kessa_stream_test::KessaStreamTest;
+
+namespace {
+
+class KessaStreamBackgroundTest : public KessaStreamTest {
+ protected:
+  ~KessaStreamBackgroundTest() override {
+    FileSystemSetting::backgroundLoadRetryWait = 5.0f;
+    Application::SetNetworkReach(NetworkReach::LocalNetwork);
+  }
+  RoutineHandle StartBackground() { return host->StartRoutine(stream.CoStartBackgroundLoading({})); }
+  size_t Failures() const { return log.CountPrefix("Background loading failed, error: "); }
+
+  KessaStream stream{false};
+};
+
+TEST_F(KessaStreamBackgroundTest, OnePassDownloadsWhatIsMissingAndWithAllCachedTheNextEndsQuietly) {
+  Publish("v1");
+  auto setup = Start(stream);
+  ASSERT_TRUE(RunUntil([&] { return setup.IsDone(); }));
+  server.ClearLog();
+  auto first = StartBackground();
+  ASSERT_TRUE(RunUntil([&] { return first.IsDone(); })) << log.Dump();
+  EXPECT_EQ(BundleRequests(), 5u);
+  EXPECT_EQ(Failures(), 0u);
+  EXPECT_TRUE(stream.defaultPackage()->OpenAsset("Win_prefab")->asset()) << "the bundles are on disk";
+
+  server.ClearLog();
+  log.Clear();
+  auto second = StartBackground();
+  ASSERT_TRUE(RunUntil([&] { return second.IsDone(); }));
+  EXPECT_EQ(BundleRequests(), 0u);
+  EXPECT_TRUE(log.texts().empty()) << log.Dump();
+}
+
+TEST_F(KessaStreamBackgroundTest, AFailedPassWaitsTheRetryPauseBeforeTheNext) {
+  Publish("v1");
+  auto setup = Start(stream);
+  ASSERT_TRUE(RunUntil([&] { return setup.IsDone(); }));
+  testing_support::Fault refuse;
+  refuse.status = 500;
+  server.SetGlobalFault(refuse);
+  FileSystemSetting::backgroundLoadRetryWait = 5.0f;
+  auto routine = StartBackground();
+  ASSERT_TRUE(RunUntil([&] { return Failures() == 1; })) << log.Dump();
+  const double failedAt = Time::realtimeSinceStartup();
+  const size_t requests = server.Requests().size();
+
+  // Just short of the pause nothing is asked again (a pass without the pause would fail at once).
+  while (Time::realtimeSinceStartup() - failedAt < 4.8) {
+    Step(0.1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(Failures(), 1u);
+  EXPECT_EQ(server.Requests().size(), requests);
+  EXPECT_FALSE(routine.IsDone());
+
+  server.ClearFaults();
+  ASSERT_TRUE(RunUntil([&] { return routine.IsDone(); })) << log.Dump();
+  EXPECT_EQ(Failures(), 1u);
+  EXPECT_GE(Time::realtimeSinceStartup() - failedAt, 5.0);
+  EXPECT_TRUE(stream.defaultPackage()->OpenAsset("Win_prefab")->asset());
+}
+
+TEST_F(KessaStreamBackgroundTest, PassesThatFailAtOnceComeOncePerPause) {
+  // No default package: every pass fails inside its own frame, so the count is exact.
+  FileSystemSetting::backgroundLoadRetryWait = 2.0f;
+  auto routine = StartBackground();
+  EXPECT_EQ(Failures(), 1u);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "Background loading failed, error: the default package is not set up"));
+  for (int i = 0; i < 19; ++i) Step(0.1);  // 1.9 s
+  EXPECT_EQ(Failures(), 1u);
+  Frames(2, 0.1);
+  EXPECT_EQ(Failures(), 2u);
+  for (int i = 0; i < 40; ++i) Step(0.1);
+  EXPECT_EQ(Failures(), 4u);
+  EXPECT_FALSE(routine.IsDone());
+}
+
+TEST_F(KessaStreamBackgroundTest, NoPassWhileTheDeviceHasNoInternet) {
+  Application::SetNetworkReach(NetworkReach::None);
+  auto routine = StartBackground();
+  for (int i = 0; i < 100; ++i) Step(0.5);
+  EXPECT_EQ(Failures(), 0u);
+  Application::SetNetworkReach(NetworkReach::Carrier);
+  Step();
+  EXPECT_EQ(Failures(), 1u);
+
+  // A failure followed by a loss of the network: the next pass waits for the network too.
+  Application::SetNetworkReach(NetworkReach::None);
+  for (int i = 0; i < 100; ++i) Step(0.5);
+  EXPECT_EQ(Failures(), 1u);
+  Application::SetNetworkReach(NetworkReach::LocalNetwork);
+  Step();
+  EXPECT_EQ(Failures(), 2u);
+}
+
+}  // namespace
