@@ -48,7 +48,9 @@ engine::Routine AOT_Start::WaitWhileDialogVisible() {
     co_return;
   }
   engine::Ref<NetStateWindow> ref(window);
-  co_await engine::wait::While([ref] { return ref && ref->IsNetStateDialogVisible(); });
+  // Not co_await wait::While([ref] ...): g++ 12 destroys a temporary built inside a co_await
+  // expression twice, which drops the lambda's copy of the reference twice.
+  while (ref && ref->IsNetStateDialogVisible()) co_await engine::wait::NextFrame();
 }
 
 engine::Routine AOT_Start::CoStart() {

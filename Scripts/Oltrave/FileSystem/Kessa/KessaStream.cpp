@@ -146,7 +146,9 @@ engine::Routine KessaStream::ShowLostAndWait() {
     co_return;
   }
   window->ShowNetStateLost();
-  co_await engine::wait::While([window] { return window && window->IsNetStateDialogVisible(); });
+  // A plain loop, not co_await wait::While(lambda): g++ 12 destroys a temporary built inside a
+  // co_await expression twice, and the lambda's copy of the reference would be dropped twice.
+  while (window && window->IsNetStateDialogVisible()) co_await engine::wait::NextFrame();
 }
 
 engine::Routine KessaStream::UpdatePackageManifest(std::string name) {
@@ -370,7 +372,7 @@ bool Unreachable() { return engine::Application::networkReach() == engine::Netwo
 engine::Routine KessaStream::CoStartBackgroundLoading(std::function<void(AssetBundleListDwnloader&)> collectNextRoomFish) {
   (void)collectNextRoomFish;
   for (;;) {
-    if (Unreachable()) co_await engine::wait::While(Unreachable);
+    while (Unreachable()) co_await engine::wait::NextFrame();
     std::shared_ptr<kessa::DownloadJob> job = kessa::Manager::DownloadMissing(10, 3, 60);
     std::string error = "the default package is not set up";
     if (job) {
