@@ -9,6 +9,7 @@
 // main key; a text asset's handle is released at once. A level change releases every key that is
 // neither main nor global.
 // Scenes: a loader whose routine runs on FileSystemMgr and waits for the package's scene handle.
+// Downloads: the start form over everything missing, the plain form fed by keys and lists.
 // Background download: passes over everything the default package misses, each one only while the
 // device can reach the internet, a failed one followed by a pause before the next.
 #include "Scripts/Oltrave/FileSystem/Kessa/KessaStream.h"
@@ -16,6 +17,7 @@
 #include "Scripts/Oltrave/Base/BaseAppSetting.h"
 #include "Scripts/Oltrave/Base/BaseUtil.h"
 #include "Scripts/Oltrave/Base/PerformanceRecorder.h"
+#include "Scripts/Oltrave/FileSystem/Downloader/KessaStartDwnloader.h"
 #include "Scripts/Oltrave/FileSystem/FileSystemMgr.h"
 #include "Scripts/Oltrave/FileSystem/FileSystemSetting.h"
 #include "Scripts/Oltrave/FileSystem/RemoteServices.h"
@@ -363,7 +365,11 @@ engine::Routine KessaStream::CoLoadScene(std::shared_ptr<AsyncKessaSceneLoader> 
   sceneLoader->isLoading = false;
 }
 
-// ---- background download ----
+// ---- downloads ----
+
+std::shared_ptr<FileListDwnloader> KessaStream::GetStartDwnloader() { return std::make_shared<KessaStartDwnloader>(*this); }
+std::shared_ptr<FileListDwnloader> KessaStream::GetDwnloader() { return std::make_shared<KessaDwnloader>(*this); }
+
 
 namespace {
 bool Unreachable() { return engine::Application::networkReach() == engine::NetworkReach::None; }

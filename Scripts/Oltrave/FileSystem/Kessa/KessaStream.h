@@ -73,6 +73,10 @@ class KessaStream : public BaseStream {
   void AddGlobalAssetKey(std::string key) override;
   // Downloads whatever the default package misses; the argument is for the catalog stream only.
   engine::Routine CoStartBackgroundLoading(std::function<void(AssetBundleListDwnloader&)> collectNextRoomFish) override;
+  // New on every call and the caller's: everything the default package misses, or an empty
+  // download that keys and preload lists fill.
+  std::shared_ptr<FileListDwnloader> GetStartDwnloader() override;
+  std::shared_ptr<FileListDwnloader> GetDwnloader() override;
   std::optional<std::string> GetNetCheckUrl() override;
   engine::RoutineHandle GetCSharpInitCoroutine() override { return mCSharpInitCoroutine; }
   engine::RoutineHandle GetSoundInitCoroutine() override { return mSoundInitCoroutine; }

@@ -1,9 +1,10 @@
-// The package stream's background download of the default package: a pass that brings the cache
-// up to date ends the routine, a failed pass waits before the next one, and no pass starts while
-// the device reports no internet reachability.
+// The package stream's downloads of the default package: the background pass that brings the cache
+// up to date ends the routine, a failed pass waits before the next one, no pass starts while the
+// device reports no internet reachability; and the download wait objects the stream hands out.
 #include <gtest/gtest.h>
 
 #include "KessaStreamTest.h"
+#include "Scripts/Oltrave/FileSystem/Downloader/KessaStartDwnloader.h"
 #include "Scripts/Oltrave/FileSystem/FileSystemSetting.h"
 #include "engine/player/Application.h"
 #include "engine/player/Time.h"
@@ -105,6 +106,34 @@ TEST_F(KessaStreamBackgroundTest, NoPassWhileTheDeviceHasNoInternet) {
   Application::SetNetworkReach(NetworkReach::LocalNetwork);
   Step();
   EXPECT_EQ(Failures(), 2u);
+}
+
+TEST_F(KessaStreamBackgroundTest, TheStartDownloaderFetchesEverythingMissingAndThePlainOneWhatItIsGiven) {
+  Publish("v1");
+  auto setup = Start(stream);
+  ASSERT_TRUE(RunUntil([&] { return setup.IsDone(); }));
+  auto plain = stream.GetDwnloader();
+  ASSERT_TRUE(std::dynamic_pointer_cast<KessaDwnloader>(plain));
+  EXPECT_FALSE(std::dynamic_pointer_cast<KessaStartDwnloader>(plain));
+  plain->PreloadAsset("Win_prefab");
+  auto start = stream.GetStartDwnloader();
+  ASSERT_TRUE(std::dynamic_pointer_cast<KessaStartDwnloader>(start));
+  EXPECT_NE(stream.GetStartDwnloader(), start) << "a new one on every call";
+  EXPECT_GT(start->totalSize(), plain->totalSize());
+
+  server.ClearLog();
+  plain->DwnloadStart();
+  ASSERT_TRUE(RunUntil([&] { return !plain->keepWaiting(); }));
+  EXPECT_TRUE(plain->IsAllFinished());
+  EXPECT_EQ(BundleRequests(), 1u);
+  EXPECT_TRUE(stream.defaultPackage()->OpenAsset("Win_prefab")->asset());
+  EXPECT_FALSE(stream.defaultPackage()->OpenAsset("Common_prefab")->asset()) << "not asked for";
+
+  start = stream.GetStartDwnloader();  // what is missing now
+  start->DwnloadStart();
+  ASSERT_TRUE(RunUntil([&] { return !start->keepWaiting(); }));
+  EXPECT_TRUE(start->IsAllFinished());
+  EXPECT_EQ(BundleRequests(), 5u);
 }
 
 }  // namespace
