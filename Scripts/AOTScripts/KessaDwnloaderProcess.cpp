@@ -4,6 +4,8 @@
 // fromPercent to toPercent with the bytes and write the progress text until the downloader is
 // done. Success: one frame, the end text and the final bar value. Three failures: the failure window,
 // a wait until it is closed, and a new batch.
+// The wait predicates capture frame locals by reference: g++ 12 destroys a closure temporary of a
+// co_await expression twice, so a capture with a destructor (a Ref) would be released twice.
 #include "Scripts/AOTScripts/KessaDwnloaderProcess.h"
 
 #include <cxxabi.h>
@@ -100,7 +102,7 @@ engine::Routine KessaDwnloaderProcess::Run(std::shared_ptr<KessaDwnloaderProcess
     engine::Log::Info("KessaDwnloaderLogic " + name + " open failed window");
     self->OpenFailedWindow();
     engine::Ref<NetStateWindow> windows(RootWindows());
-    co_await engine::wait::While([windows] { return windows && windows->IsNetStateDialogVisible(); });
+    co_await engine::wait::While([&windows] { return windows && windows->IsNetStateDialogVisible(); });
     co_await engine::wait::NextFrame();
   }
 }
@@ -111,7 +113,7 @@ engine::Routine KessaDwnloaderProcess::ShowTip() {
   if (!tip) co_return;
   tip->SetProperty("您即将下载游戏资源，约" + kessa::Manager::FormatSize(displayTotalBytes) + "，下载完毕即可进入游戏！");
   tip->Show();
-  co_await engine::wait::While([tip] { return tip && tip->IsVisible(); });
+  co_await engine::wait::While([&tip] { return tip && tip->IsVisible(); });
 }
 
 std::string KessaDwnloaderProcess::ProgressText(float value, int64_t totalBytes) {

@@ -79,6 +79,8 @@ struct TagCase {
   std::vector<std::string> packages;
 };
 
+void PrintTo(const TagCase& c, std::ostream* out) { *out << c.name; }
+
 class TagTextTest : public ForDLLTest, public ::testing::WithParamInterface<TagCase> {};
 
 TEST_P(TagTextTest, TagsAndPackagesOfTheLoginDownloader) {
@@ -202,6 +204,8 @@ struct ServerFault {
   const char* name;
   testing_support::Fault fault;
 };
+
+void PrintTo(const ServerFault& f, std::ostream* out) { *out << f.name; }
 
 class FailingBatchTest : public ForDLLTest, public ::testing::WithParamInterface<ServerFault> {};
 

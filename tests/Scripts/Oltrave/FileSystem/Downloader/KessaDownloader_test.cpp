@@ -166,6 +166,8 @@ struct OrderCase {
   bool expected;
 };
 
+void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
+
 class CompletionOrderTest : public KessaDownloaderTest, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(CompletionOrderTest, RaisedOnceWhenTheLastRunningDownloadEnds) {
