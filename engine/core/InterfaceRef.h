@@ -36,7 +36,7 @@ class InterfaceRef {
 
  private:
   I* ptr_ = nullptr;
-  std::shared_ptr<LifeToken> life_;
+  LifeHandle life_;
 };
 
 }  // namespace engine

@@ -2,7 +2,9 @@
 
 namespace engine {
 
-Object::Object() : life_(std::make_shared<LifeToken>()) { life_->object = this; }
+void LifeHandle::Free(LifeToken* token) { delete token; }
+
+Object::Object() : life_(new LifeToken()) { life_->object = this; }
 
 Object::Object(std::string name) : Object() { name_ = std::move(name); }
 

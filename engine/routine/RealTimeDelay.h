@@ -23,7 +23,7 @@ class RealTimeDelay {
  private:
   struct State {
     std::function<void()> call;
-    std::shared_ptr<LifeToken> owner;
+    LifeHandle owner;
     bool cancelled = false;
     bool fired = false;
   };

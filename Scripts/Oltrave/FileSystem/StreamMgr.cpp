@@ -22,28 +22,28 @@ void StreamMgr::Init() {
   if (mStream) mStream->Init(&sceneObject());
 }
 
-engine::Ref<engine::Asset> StreamMgr::GetCached(std::string_view key, const engine::Type& type, bool logFailure) {
+engine::Asset* StreamMgr::GetCached(std::string_view key, const engine::Type& type, bool logFailure) {
   if (auto it = mCachedAssetList.find(key); it != mCachedAssetList.end()) {
-    if (it->second.failure) return {};
+    if (it->second.failure) return nullptr;
     // A cached asset that has been unloaded since counts as a miss and is loaded again.
-    if (engine::Asset* asset = it->second.asset.get()) return asset->GetType().Is(type) ? it->second.asset : nullptr;
+    if (engine::Asset* asset = it->second.asset.get()) return asset->GetType().Is(type) ? asset : nullptr;
   }
   const std::string owned(key);
   if (mStream) {
     engine::Ref<engine::Asset> asset = mStream->GetAsset(owned, type);
     if (asset) {
       Remember(owned, asset, true);
-      return asset;
+      return asset.get();
     }
   }
   engine::Ref<engine::Asset> builtin = mResourcesStream.GetAsset(owned, type);
   if (builtin) {
     Remember(owned, builtin, false);
-    return builtin;
+    return builtin.get();
   }
   mCachedAssetList.insert_or_assign(owned, Cached{{}, true});
   if (logFailure) engine::Log::Error("GetAsset failed:" + owned);
-  return {};
+  return nullptr;
 }
 
 engine::Task<engine::Ref<engine::Asset>> StreamMgr::GetCachedAsync(std::string key, const engine::Type& type) {

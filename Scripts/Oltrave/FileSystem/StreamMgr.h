@@ -112,19 +112,23 @@ class StreamMgr : public GlobalSingletonObject<StreamMgr> {
   };
 
   template <class T>
-  static engine::Ref<T> Cast(const engine::Ref<engine::Asset>& asset) {
-    engine::Asset* raw = asset.get();
+  static engine::Ref<T> Cast(engine::Asset* raw) {
     if (!raw || !raw->GetType().Is(T::StaticType())) return {};
     return engine::Ref<T>(static_cast<T*>(raw));
   }
-  engine::Ref<engine::Asset> GetCached(std::string_view key, const engine::Type& type, bool logFailure);
+  template <class T>
+  static engine::Ref<T> Cast(const engine::Ref<engine::Asset>& asset) {
+    return Cast<T>(asset.get());
+  }
+  // The live asset of the key (the cache keeps it referenced), or null.
+  engine::Asset* GetCached(std::string_view key, const engine::Type& type, bool logFailure);
   engine::Task<engine::Ref<engine::Asset>> GetCachedAsync(std::string key, const engine::Type& type);
   void Remember(const std::string& key, const engine::Ref<engine::Asset>& asset, bool fromActive);
 
   std::unique_ptr<BaseStream> mStream;
   ResourcesStream mResourcesStream;
   std::unordered_map<std::string, Cached, KeyHash, std::equal_to<>> mCachedAssetList;
-  std::unordered_map<const engine::LifeToken*, std::pair<std::shared_ptr<engine::LifeToken>, std::string>>
+  std::unordered_map<const engine::LifeToken*, std::pair<engine::LifeHandle, std::string>>
       mCachedPrefabToKeyDic;
   int mAssetTaskId = 0;
   std::set<int> mAssetTaskIdSet;
