@@ -2,9 +2,7 @@
 
 namespace engine {
 
-void LifeHandle::Free(LifeToken* token) { delete token; }
-
-Object::Object() : life_(new LifeToken()) { life_->object = this; }
+Object::Object() : life_(std::__make_shared<LifeToken, __gnu_cxx::_S_single>()) { life_->object = this; }
 
 Object::Object(std::string name) : Object() { name_ = std::move(name); }
 

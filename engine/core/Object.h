@@ -1,9 +1,7 @@
 #pragma once
 // Base of everything the engine owns and hands out by handle: scene objects, components and assets.
 // Code outside the owner holds a Ref<T>, which compares equal to nullptr once the object is gone.
-#include <cstdint>
 #include <memory>
-#include <utility>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -16,49 +14,11 @@ class Object;
 struct LifeToken {
   Object* object = nullptr;
   bool alive = true;
-  uint32_t holders = 0;
 };
 
-// Holds a LifeToken; the last holder frees it. Engine objects and their handles belong to the main
-// thread, so the count is a plain integer: copying a handle costs no atomic operation.
-class LifeHandle {
- public:
-  LifeHandle() = default;
-  explicit LifeHandle(LifeToken* token) : token_(token) {
-    if (token_) ++token_->holders;
-  }
-  LifeHandle(const LifeHandle& other) : token_(other.token_) {
-    if (token_) ++token_->holders;
-  }
-  LifeHandle(LifeHandle&& other) noexcept : token_(std::exchange(other.token_, nullptr)) {}
-  LifeHandle& operator=(const LifeHandle& other) {
-    LifeToken* incoming = other.token_;
-    if (incoming) ++incoming->holders;
-    reset();
-    token_ = incoming;
-    return *this;
-  }
-  LifeHandle& operator=(LifeHandle&& other) noexcept {
-    if (this == &other) return *this;
-    reset();
-    token_ = std::exchange(other.token_, nullptr);
-    return *this;
-  }
-  ~LifeHandle() { reset(); }
-
-  LifeToken* get() const { return token_; }
-  LifeToken* operator->() const { return token_; }
-  explicit operator bool() const { return token_ != nullptr; }
-  long use_count() const { return token_ ? long(token_->holders) : 0; }
-  void reset() {
-    if (token_ && --token_->holders == 0) Free(token_);
-    token_ = nullptr;
-  }
-
- private:
-  static void Free(LifeToken* token);  // out of line: the last holder is rare
-  LifeToken* token_ = nullptr;
-};
+// Held by an object and by every Ref to it. Engine objects and their handles belong to the main
+// thread, so the count need not be atomic: copying a handle costs no atomic operation.
+using LifeHandle = std::__shared_ptr<LifeToken, __gnu_cxx::_S_single>;
 
 // Raised when code dereferences a Ref whose object is gone (or an empty one).
 class NullReference : public std::runtime_error {
