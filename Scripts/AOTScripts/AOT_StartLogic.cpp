@@ -8,6 +8,7 @@
 #include "Scripts/AOTScripts/AOT_Start.h"
 
 #include "Scripts/AOTScripts/GlobalObject.h"
+#include "Scripts/AOTScripts/KessaDwnloaderProcessForDLL.h"
 #include "Scripts/Oltrave/Base/BaseAppSetting.h"
 #include "Scripts/Oltrave/Base/PerformanceRecorder.h"
 #include "Scripts/Oltrave/FileSystem/StreamMgr.h"
@@ -62,7 +63,9 @@ engine::Routine AOT_Start::CoLoadDLLAsset() {
   PerformanceRecorder::Begin("CoLoadDLLAsset");
   PerformanceRecorder::Begin("CoLoadDLLAsset GetCSharpInitCoroutine");
   StreamMgr* facade = StreamMgr::Get();
-  co_await (facade ? facade->GetCSharpInitCoroutine() : engine::RoutineHandle());
+  engine::RoutineHandle codeSetup;
+  if (facade) codeSetup = facade->GetCSharpInitCoroutine();
+  co_await codeSetup;
   _csharpPackage = kessa::Manager::IsSetUp() ? kessa::Manager::FindPackage(CSHARP_PACKAGE_NAME) : nullptr;
   if (!_csharpPackage) {
     engine::Log::Error("AOT_Start CoLoadDLLAsset csharp package not found");
@@ -72,6 +75,9 @@ engine::Routine AOT_Start::CoLoadDLLAsset() {
   }
   PerformanceRecorder::End();
   PerformanceRecorder::Begin("CoLoadDLLAsset CoDownload");
+  auto process = std::make_shared<KessaDwnloaderProcessForDLL>();
+  process->endMsg = "正在进入游戏";
+  co_await StartRoutine(process->CoDownload(slider, txtProgress));
   engine::Log::Info("AOT_Start CoLoadDLLAsset finished");
   PerformanceRecorder::End();
   PerformanceRecorder::End();

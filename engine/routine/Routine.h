@@ -17,7 +17,10 @@
 // A routine ends when its body returns, when it is stopped, or when its host is destroyed or its
 // object deactivated. An exception escaping a step is logged as an exception and ends the routine;
 // whatever waits on it resumes. Parameters are taken by value: a reference parameter can dangle once
-// the caller returns. Never make a capturing lambda a coroutine.
+// the caller returns. Never make a capturing lambda a coroutine. g++ 12 destroys some temporaries of
+// a co_await expression more than once: a closure passed to wait::While/Until (its captures must be
+// frame locals captured by reference, or plain values), and the result of a conditional (?:) operand
+// (name it first: `RoutineHandle h; if (x) h = ...; co_await h;`).
 #include <coroutine>
 #include <exception>
 #include <functional>
