@@ -130,7 +130,10 @@ void Manager::Update() {
   Guarded([] { DownloadClients::Pump(); });
   Guarded([] { Operation::StepAll(); });
   auto packages = S().packages;  // an update may add or remove packages
-  for (auto& [name, package] : packages) Guarded([&] { package->Update(); });
+  for (auto& entry : packages) {
+    auto& package = entry.second;  // not a structured binding: clang 14 cannot capture those
+    Guarded([&package] { package->Update(); });
+  }
 }
 
 void Manager::Shutdown() {
