@@ -2,6 +2,8 @@
 // int array written and read beside a plain memcpy of the same 16 KiB, so one run shows the ratio.
 #include <benchmark/benchmark.h>
 
+#include "AllocationCounter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -12,21 +14,6 @@
 
 using Pelmo::Framework::NetMsgUtil;
 
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-// Counts every allocation of the process, the codec's included.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 

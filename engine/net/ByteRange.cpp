@@ -41,12 +41,12 @@ ResolvedRange ByteRange::Resolve(std::string_view header, uint64_t size) {
   ResolvedRange whole;
   header = Trim(header);
   if (!StartsWithNoCase(header, "bytes=")) return whole;
-  std::string_view spec = Trim(header.substr(6));
-  if (spec.find(',') != std::string_view::npos) return whole;
-  size_t dash = spec.find('-');
+  std::string_view span = Trim(header.substr(6));
+  if (span.find(',') != std::string_view::npos) return whole;
+  size_t dash = span.find('-');
   if (dash == std::string_view::npos) return whole;
-  std::string_view from = Trim(spec.substr(0, dash));
-  std::string_view to = Trim(spec.substr(dash + 1));
+  std::string_view from = Trim(span.substr(0, dash));
+  std::string_view to = Trim(span.substr(dash + 1));
 
   if (from.empty()) {  // "-N": the last N bytes
     auto suffix = Number(to);
@@ -66,14 +66,14 @@ ResolvedRange ByteRange::Resolve(std::string_view header, uint64_t size) {
 std::optional<ContentRangeValue> ByteRange::ParseContentRange(std::string_view value) {
   value = Trim(value);
   if (!StartsWithNoCase(value, "bytes ")) return std::nullopt;
-  std::string_view spec = Trim(value.substr(6));
-  size_t dash = spec.find('-');
-  size_t slash = spec.find('/');
+  std::string_view span = Trim(value.substr(6));
+  size_t dash = span.find('-');
+  size_t slash = span.find('/');
   if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash) return std::nullopt;
-  auto first = Number(spec.substr(0, dash));
-  auto last = Number(spec.substr(dash + 1, slash - dash - 1));
+  auto first = Number(span.substr(0, dash));
+  auto last = Number(span.substr(dash + 1, slash - dash - 1));
   if (!first || !last || *last < *first) return std::nullopt;
-  std::string_view totalText = spec.substr(slash + 1);
+  std::string_view totalText = span.substr(slash + 1);
   ContentRangeValue content{{*first, *last}, -1};
   if (totalText == "*") return content;
   auto total = Number(totalText);
@@ -85,9 +85,9 @@ std::optional<ContentRangeValue> ByteRange::ParseContentRange(std::string_view v
 std::optional<uint64_t> ByteRange::ParseUnsatisfiedSize(std::string_view value) {
   value = Trim(value);
   if (!StartsWithNoCase(value, "bytes ")) return std::nullopt;
-  std::string_view spec = Trim(value.substr(6));
-  if (spec.substr(0, 2) != "*/") return std::nullopt;
-  return Number(spec.substr(2));
+  std::string_view span = Trim(value.substr(6));
+  if (span.substr(0, 2) != "*/") return std::nullopt;
+  return Number(span.substr(2));
 }
 
 }  // namespace engine::net

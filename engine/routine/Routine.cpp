@@ -28,46 +28,46 @@ RoutineHandle StartFreeRoutine(Routine routine) { return Scheduler::Get().Start(
 
 namespace detail {
 
-void ParkAwaiter::await_suspend(std::coroutine_handle<>) noexcept { state->wait = std::move(spec); }
+void ParkAwaiter::await_suspend(std::coroutine_handle<>) noexcept { state->wait = std::move(plan); }
 
 void PromiseBase::unhandled_exception() noexcept {
   if (state) state->error = std::current_exception();
 }
 
 WaitSpec FrameWait(int framesAhead) {
-  WaitSpec spec;
-  spec.minFrame = Time::frameCount() + framesAhead;
-  return spec;
+  WaitSpec plan;
+  plan.minFrame = Time::frameCount() + framesAhead;
+  return plan;
 }
 
 ParkAwaiter MakePark(RoutineState* state, wait::NextFrame) { return {state, FrameWait(1)}; }
 
 ParkAwaiter MakePark(RoutineState* state, wait::EndOfFrame) {
-  WaitSpec spec = FrameWait(Scheduler::Get().inEndOfFramePhase() ? 1 : 0);
-  spec.phase = WaitSpec::Phase::EndOfFrame;
-  return {state, std::move(spec)};
+  WaitSpec plan = FrameWait(Scheduler::Get().inEndOfFramePhase() ? 1 : 0);
+  plan.phase = WaitSpec::Phase::EndOfFrame;
+  return {state, std::move(plan)};
 }
 
 ParkAwaiter MakePark(RoutineState* state, wait::Seconds w) {
-  WaitSpec spec = FrameWait(1);
+  WaitSpec plan = FrameWait(1);
   const double until = Time::time() + w.seconds;
-  spec.ready = [until] { return Time::time() >= until; };
-  return {state, std::move(spec)};
+  plan.ready = [until] { return Time::time() >= until; };
+  return {state, std::move(plan)};
 }
 
 ParkAwaiter MakePark(RoutineState* state, wait::RealSeconds w) {
-  WaitSpec spec = FrameWait(1);
+  WaitSpec plan = FrameWait(1);
   const double until = Time::realtimeSinceStartup() + w.seconds;
-  spec.ready = [until] { return Time::realtimeSinceStartup() >= until; };
-  return {state, std::move(spec)};
+  plan.ready = [until] { return Time::realtimeSinceStartup() >= until; };
+  return {state, std::move(plan)};
 }
 
 namespace {
 ParkAwaiter PollPark(RoutineState* state, std::function<bool()> ready) {
   if (ready()) return {state, {}, true};
-  WaitSpec spec = FrameWait(1);
-  spec.ready = std::move(ready);
-  return {state, std::move(spec)};
+  WaitSpec plan = FrameWait(1);
+  plan.ready = std::move(ready);
+  return {state, std::move(plan)};
 }
 }  // namespace
 
@@ -78,9 +78,9 @@ ParkAwaiter MakePark(RoutineState* state, wait::While w) {
 ParkAwaiter MakePark(RoutineState* state, wait::Until w) { return PollPark(state, std::move(w.predicate)); }
 
 ParkAwaiter MakePark(RoutineState* state, const RoutineHandle& handle) {
-  WaitSpec spec = FrameWait(1);
-  if (auto target = handle.state()) spec.ready = [target] { return target->done; };
-  return {state, std::move(spec)};
+  WaitSpec plan = FrameWait(1);
+  if (auto target = handle.state()) plan.ready = [target] { return target->done; };
+  return {state, std::move(plan)};
 }
 
 ParkAwaiter MakePark(RoutineState* state, WaitObject& object) {
@@ -92,9 +92,9 @@ ParkAwaiter MakePark(RoutineState* state, std::shared_ptr<WaitObject> object) {
 }
 
 ParkAwaiter MakeTaskPark(RoutineState* state, std::function<bool()> ready) {
-  WaitSpec spec = FrameWait(1);
-  spec.ready = std::move(ready);
-  return {state, std::move(spec)};
+  WaitSpec plan = FrameWait(1);
+  plan.ready = std::move(ready);
+  return {state, std::move(plan)};
 }
 
 RoutineHandle StartNested(RoutineState* parent, Routine routine) {

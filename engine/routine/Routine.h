@@ -84,10 +84,10 @@ class Task;
 
 namespace detail {
 
-// Awaiter that parks the coroutine in the scheduler with a wait spec.
+// Awaiter that parks the coroutine in the scheduler with a wait plan.
 struct ParkAwaiter {
   RoutineState* state;
-  WaitSpec spec;
+  WaitSpec plan;
   bool immediate = false;  // the wait was already satisfied: do not suspend
   bool await_ready() const noexcept { return immediate; }
   void await_suspend(std::coroutine_handle<>) noexcept;

@@ -18,11 +18,7 @@ class GlobalSingletonObject : public SingletonBase {
       if (auto root = engine::SceneObject::FindActive("GlobalObject"))
         SceneObjectExtensionBase::RegisterSingleton<T>(*root);
     }
-    T* current = instance.get();
-    if (current && !current->__mInited) {
-      current->__mInited = true;
-      current->Init();
-    }
+    InitOnce(instance.get());
     return instance.get();
   }
   static T* GetInstance() { return Get(); }
@@ -30,13 +26,8 @@ class GlobalSingletonObject : public SingletonBase {
   static bool CheckInstance() { return instance != nullptr; }
 
  protected:
-  void OnWake() override {
-    if (instance) engine::Log::Error("SingletonObject multiple:" + SimpleTypeName<T>());
-    instance = engine::Ref<T>(dynamic_cast<T*>(this));
-  }
-  void OnDestroy() override {
-    if (instance.get() == dynamic_cast<T*>(this)) instance.reset();
-  }
+  void OnWake() override { Publish(instance, this); }
+  void OnDestroy() override { Unpublish(instance, this); }
 };
 
 }  // namespace Vantor

@@ -20,24 +20,15 @@ class SceneSingletonObject : public SingletonBase {
       engine::SceneObject* object = starter ? starter->gameObject() : nullptr;
       if (object && object->IsAlive()) SceneObjectExtensionBase::RegisterSingleton<T>(*object);
     }
-    T* current = instance.get();
-    if (current && !current->__mInited) {
-      current->__mInited = true;
-      current->Init();
-    }
+    InitOnce(instance.get());
     return instance.get();
   }
   static T* GetInstance() { return Get(); }
   static bool CheckInstance() { return instance != nullptr; }
 
  protected:
-  void OnWake() override {
-    if (instance) engine::Log::Error("SingletonObject multiple:" + SimpleTypeName<T>());
-    instance = engine::Ref<T>(dynamic_cast<T*>(this));
-  }
-  void OnDestroy() override {
-    if (instance.get() == dynamic_cast<T*>(this)) instance.reset();
-  }
+  void OnWake() override { Publish(instance, this); }
+  void OnDestroy() override { Unpublish(instance, this); }
 };
 
 }  // namespace Vantor

@@ -14,11 +14,7 @@ class SingletonObject : public SingletonBase {
   static inline bool _isCreated = false;
 
   static T* Get() {
-    T* current = instance.get();
-    if (_isCreated && current && !current->__mInited) {
-      current->__mInited = true;
-      current->Init();
-    }
+    if (_isCreated) InitOnce(instance.get());
     return instance.get();
   }
   static T* GetInstance() { return Get(); }
@@ -28,16 +24,11 @@ class SingletonObject : public SingletonBase {
 
  protected:
   void OnWake() override {
-    if (instance) engine::Log::Error("SingletonObject multiple:" + SimpleTypeName<T>());
-    instance = engine::Ref<T>(dynamic_cast<T*>(this));
+    Publish(instance, this);
     _isCreated = true;
   }
-  // Clears the instance only when it is this component: destroying an older duplicate must not
-  // orphan the live one.
   void OnDestroy() override {
-    if (instance.get() != dynamic_cast<T*>(this)) return;
-    instance.reset();
-    _isCreated = false;
+    if (Unpublish(instance, this)) _isCreated = false;
   }
 };
 

@@ -32,7 +32,7 @@
 
 namespace Vantor {
 
-struct KessaStream::PackageSpec {
+struct KessaStream::PackageTraits {
   std::string name;
   const char* innerMark;
   const char* updateMark;
@@ -43,8 +43,8 @@ struct KessaStream::PackageSpec {
   bool keepExtension;
 };
 
-const KessaStream::PackageSpec& KessaStream::Spec(const std::string& name) {
-  static const PackageSpec specs[] = {
+const KessaStream::PackageTraits& KessaStream::Traits(const std::string& name) {
+  static const PackageTraits table[] = {
       {DEFAULT_PACKAGE_NAME, "InitPackage_Default", "UpdatePackageManifest_Default", "Default",
        "KessaStream InitPackage_Default finished", "KessaStream UpdatePackageManifest_Default finished", 1, false},
       {CSHARP_PACKAGE_NAME, "InitPackage_DLL", "AOT_Start UpdatePackageManifest", "Csharp",
@@ -54,9 +54,9 @@ const KessaStream::PackageSpec& KessaStream::Spec(const std::string& name) {
       {VIDEO_PACKAGE_NAME, "InitPackage_Video", "Video UpdatePackageManifest", "Video",
        "KessaStream InitPackage_Video finished", "KessaStream UpdatePackageManifest_Video finished", 1, true},
   };
-  for (const PackageSpec& spec : specs)
-    if (spec.name == name) return spec;
-  return specs[0];
+  for (const PackageTraits& traits : table)
+    if (traits.name == name) return traits;
+  return table[0];
 }
 
 void KessaStream::KessaLogger::Log(std::string_view) {}
@@ -117,8 +117,8 @@ engine::Routine KessaStream::InitPackageOuter(std::string name) {
 }
 
 engine::Routine KessaStream::InitPackageInner(std::string name) {
-  const PackageSpec& spec = Spec(name);
-  PerformanceRecorder::Begin(spec.innerMark);
+  const PackageTraits& traits = Traits(name);
+  PerformanceRecorder::Begin(traits.innerMark);
   std::shared_ptr<kessa::Package> package = kessa::Manager::AddPackage(name);
   if (name == DEFAULT_PACKAGE_NAME && package) {
     mDefaultPackage = package;
@@ -129,14 +129,14 @@ engine::Routine KessaStream::InitPackageInner(std::string name) {
     options.shippedFiles = std::make_shared<kessa::ShippedFileList>();
     options.remote = std::make_shared<RemoteServices>(BaseAppSetting::GetChannelName());
     options.resumeThreshold = 5242880;
-    options.checkLevel = spec.checkLevel;
+    options.checkLevel = traits.checkLevel;
     // Passed on as it is: the manager treats a level it does not know as its highest.
     if (mVerifyAsset != -1) options.checkLevel = mVerifyAsset;
-    options.keepExtension = spec.keepExtension;
+    options.keepExtension = traits.keepExtension;
     auto setup = package->Setup(std::move(options));
     if (setup) co_await *setup;
   }
-  engine::Log::Info(spec.innerFinished);
+  engine::Log::Info(traits.innerFinished);
   PerformanceRecorder::End();
 }
 
@@ -154,9 +154,9 @@ engine::Routine KessaStream::ShowLostAndWait() {
 }
 
 engine::Routine KessaStream::UpdatePackageManifest(std::string name) {
-  const PackageSpec& spec = Spec(name);
-  const std::string word = spec.word;
-  PerformanceRecorder::Begin(spec.updateMark);
+  const PackageTraits& traits = Traits(name);
+  const std::string word = traits.word;
+  PerformanceRecorder::Begin(traits.updateMark);
   std::shared_ptr<kessa::Package> package = kessa::Manager::FindPackage(name);
   if (!package) {
     PerformanceRecorder::End();
@@ -188,7 +188,7 @@ engine::Routine KessaStream::UpdatePackageManifest(std::string name) {
     co_await ShowLostAndWait();
     break;
   }
-  engine::Log::Info(spec.updateFinished);
+  engine::Log::Info(traits.updateFinished);
   PerformanceRecorder::End();
 }
 

@@ -88,8 +88,8 @@ class KessaStream : public BaseStream {
   const std::set<std::string>& globalAssetKeys() const { return mGlobalAssetKey; }
 
  private:
-  struct PackageSpec;
-  static const PackageSpec& Spec(const std::string& name);
+  struct PackageTraits;
+  static const PackageTraits& Traits(const std::string& name);
 
   engine::Routine InitPackageOuter(std::string name);
   engine::Routine InitPackageInner(std::string name);
