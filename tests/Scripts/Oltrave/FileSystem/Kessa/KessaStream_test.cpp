@@ -92,6 +92,33 @@ TEST_F(KessaStreamTest, WithoutAServerEachStageFailsFiveTimesThenShowsTheLostWin
   EXPECT_EQ(stream.GetAllVersion(), "");
 }
 
+// The server goes away while the first version requests are on their way: each package makes its five
+// requests, the one window set is shown, and the start-up goes on once it is closed.
+TEST_F(KessaStreamTest, AServerStoppedMidStartGivesFiveFailedVersionRequestsAndTheLostWindow) {
+  Publish("v1");
+  testing_support::Fault hold;
+  hold.delayMs = 60000;
+  server.SetGlobalFault(hold);
+  KessaStream stream(false);
+  auto routine = Start(stream);
+  ASSERT_TRUE(RunUntil([&] { return server.CountRequests("/debug/android/1.0.0/PackageManifest_CSharpPackage.version") >= 1; }));
+  server.Stop();
+  ASSERT_TRUE(RunUntil([&] { return window->visible; })) << log.Dump();
+  ASSERT_TRUE(RunUntil([&] { return log.Count("Video package version update failed") == 5; }));
+  for (const char* word : {"Default", "Csharp", "Sound", "Video"})
+    EXPECT_EQ(log.Count(std::string(word) + " package version update failed"), 5u) << word;
+  EXPECT_FALSE(routine.IsDone());  // held by the window
+  const int shownBeforeClose = window->lostShown;
+  EXPECT_GE(shownBeforeClose, 1);
+  window->visible = false;
+  ASSERT_TRUE(RunUntil([&] {
+    if (window->visible) window->visible = false;
+    return routine.IsDone();
+  }));
+  EXPECT_GT(window->lostShown, shownBeforeClose);  // the manifest stage failed too, and said so
+  EXPECT_TRUE(log.Has("KessaStream UpdatePackageManifest_DLL finished"));
+}
+
 TEST_F(KessaStreamTest, VerifyPreferenceSetsTheLevelOfAllFourPackages) {
   Publish("v1");
   Prefs::SetInt("__VerifyAsset", 0);
