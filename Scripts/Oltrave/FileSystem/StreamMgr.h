@@ -34,12 +34,12 @@ class StreamMgr : public GlobalSingletonObject<StreamMgr> {
   // Cached synchronous get with the built-in fallback; logs "GetAsset failed:" on a failure.
   template <class T>
   engine::Ref<T> GetAsset(std::string_view assetKey) {
-    return Cast<T>(GetCached(assetKey, T::StaticType(), true));
+    return Lookup<T>(assetKey, true);
   }
   // The same without the failure line.
   template <class T>
   engine::Ref<T> TryGetAsset(std::string_view assetKey) {
-    return Cast<T>(GetCached(assetKey, T::StaticType(), false));
+    return Lookup<T>(assetKey, false);
   }
   // Cached asynchronous get through the active stream only.
   template <class T>
@@ -119,6 +119,14 @@ class StreamMgr : public GlobalSingletonObject<StreamMgr> {
   template <class T>
   static engine::Ref<T> Cast(const engine::Ref<engine::Asset>& asset) {
     return Cast<T>(asset.get());
+  }
+  // A hit is answered here, inline; a miss, a cached failure or an unloaded asset goes to GetCached.
+  template <class T>
+  engine::Ref<T> Lookup(std::string_view key, bool logFailure) {
+    auto it = mCachedAssetList.find(key);
+    if (it != mCachedAssetList.end() && !it->second.failure)
+      if (engine::Asset* asset = it->second.asset.get()) return Cast<T>(asset);
+    return Cast<T>(GetCached(key, T::StaticType(), logFailure));
   }
   // The live asset of the key (the cache keeps it referenced), or null.
   engine::Asset* GetCached(std::string_view key, const engine::Type& type, bool logFailure);
