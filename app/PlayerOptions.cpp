@@ -20,7 +20,8 @@ bool ParseNumber(const std::string& text, double& out) {
 
 std::string PlayerUsage() {
   return "usage: vantor-player [--resources DIR] [--streaming DIR] [--data DIR] [--offline] [--yes]\n"
-         "                     [--fps N] [--max-seconds N] [--log FILE] [--quiet] [--sdk-message TEXT]\n";
+         "                     [--fps N] [--max-seconds N] [--log FILE] [--quiet] [--sdk-message TEXT]\n"
+         "                     [--report-frames]\n";
 }
 
 std::optional<PlayerOptions> ParsePlayerOptions(int argc, char** argv, std::string& error) {
@@ -43,6 +44,7 @@ std::optional<PlayerOptions> ParsePlayerOptions(int argc, char** argv, std::stri
     if (arg == "--offline") o.offline = true;
     else if (arg == "--yes") o.yes = true;
     else if (arg == "--quiet") o.quiet = true;
+    else if (arg == "--report-frames") o.reportFrames = true;
     else if (arg == "--resources" && value(v)) o.resources = v;
     else if (arg == "--streaming" && value(v)) o.streaming = v;
     else if (arg == "--data" && value(v)) o.data = v;

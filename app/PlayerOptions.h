@@ -15,6 +15,7 @@ struct PlayerOptions {
   double maxSeconds = 0;
   std::filesystem::path logFile;
   bool quiet = false;
+  bool reportFrames = false;  // also tell the frame in which the entry ran
   std::vector<std::string> sdkMessages;
   std::string scene = "Start";
 };

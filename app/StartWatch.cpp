@@ -33,7 +33,10 @@ bool StartWatch::Settled() const {
 bool StartWatch::Poll() {
   DeliverSdkMessages();
   windows_.Poll();
-  if (EntryRan() && entryTime_ < 0) entryTime_ = engine::Time::realtimeSinceStartup();
+  if (EntryRan() && entryTime_ < 0) {
+    entryTime_ = engine::Time::realtimeSinceStartup();
+    entryFrame_ = engine::Time::frameCount();
+  }
   if (entryTime_ >= 0) {
     if (start_ && start_->slider) view_.Bar(start_->slider->value(), start_->txtProgress ? start_->txtProgress->text : "");
     return Settled();
@@ -58,7 +61,11 @@ int StartWatch::Result() const { return EntryRan() ? 0 : 1; }
 std::string StartWatch::Summary(bool ended) const {
   const double megabytes = double(kessa::DownloadJob::ReceivedBytesOfAllJobs()) / (1024.0 * 1024.0);
   const std::string bytes = fmt::format("downloaded {} bytes ({:.1f} MiB)", kessa::DownloadJob::ReceivedBytesOfAllJobs(), megabytes);
-  if (EntryRan()) return fmt::format("entry reached after {:.3f} s; {}", entryTime_, bytes);
+  if (EntryRan()) {
+    auto line = fmt::format("entry reached after {:.3f} s; {}", entryTime_, bytes);
+    if (options_.reportFrames) line += fmt::format("\nentry reached in frame {}", entryFrame_);
+    return line;
+  }
   if (!ended) return fmt::format("time limit reached after {:.3f} s without reaching the entry; {}", engine::Time::realtimeSinceStartup(), bytes);
   return "the start-up ended without reaching the logic module's entry; " + bytes;
 }

@@ -35,4 +35,5 @@ class StartWatch {
   std::vector<std::string> pendingSdk_;
   bool started_ = false;
   double entryTime_ = -1;
+  long long entryFrame_ = -1;  // frames run up to and including the one that called the entry
 };
