@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/TempDir.h"
+#include "support/TestBytes.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/HttpRequest.h"
 #include "engine/net/StreamDigest.h"
@@ -26,18 +27,7 @@ using namespace std::chrono_literals;
 
 class HttpTestBase : public ::testing::Test {
  protected:
-  // Bytes that differ from file to file and from offset to offset, so a misplaced span shows.
-  static std::string Pattern(size_t size, uint32_t seed) {
-    std::string bytes(size, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto& b : bytes) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      b = static_cast<char>(x & 0xff);
-    }
-    return bytes;
-  }
+  static std::string Pattern(size_t size, uint32_t seed) { return testing_support::Pattern(size, seed); }
 
   static std::string Sha256Of(const std::string& bytes) {
     engine::net::StreamDigest digest(DigestSha256);

@@ -1,12 +1,11 @@
 // The vantor-demogen command line: a small build that prints its packages, and the exit codes and
 // messages of wrong use and of a refused module.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #include "DemoContent.h"
+#include "support/Command.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -14,26 +13,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::TempDir;
 
-struct Outcome {
-  int exitCode = -1;
-  std::string output;  // standard output and standard error together
-};
+using Outcome = testing_support::CommandOutcome;
 
-Outcome RunDemogen(const std::string& arguments) {
-  const std::string command =
-      std::string(VANTOR_BINARY_DIR) + "/bin/vantor-demogen " + arguments + " 2>&1";
-  Outcome outcome;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return outcome;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-  return outcome;
-}
+Outcome RunDemogen(const std::string& arguments) { return testing_support::RunTool("vantor-demogen", arguments); }
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) { return testing_support::ShellQuoted(path); }
 
 TEST(DemoCommandTest, BuildsTheContentAndPrintsEachPackage) {
   TempDir out;

@@ -2,13 +2,12 @@
 // shipped folder, and the exit codes and messages of wrong use and of a refused description.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #include "engine/io/Ed25519.h"
 #include "engine/io/Files.h"
+#include "support/Command.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -16,26 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::TempDir;
 
-struct Outcome {
-  int exitCode = -1;
-  std::string output;  // standard output and standard error together
-};
+using Outcome = testing_support::CommandOutcome;
 
-Outcome RunPack(const std::string& arguments) {
-  const std::string command =
-      std::string(VANTOR_BINARY_DIR) + "/bin/vantor-pack " + arguments + " 2>&1";
-  Outcome outcome;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return outcome;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-  return outcome;
-}
+Outcome RunPack(const std::string& arguments) { return testing_support::RunTool("vantor-pack", arguments); }
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) { return testing_support::ShellQuoted(path); }
 
 const char kDescription[] = R"({
   "package": "CSharpPackage",

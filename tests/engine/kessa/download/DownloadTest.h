@@ -11,21 +11,11 @@
 #include "engine/kessa/DownloadJob.h"
 #include "engine/kessa/VersionRequest.h"
 #include "support/FaultServer.h"
+#include "support/TestBytes.h"
 
 namespace kessa_test {
 
-// Bytes that differ from file to file and from offset to offset, so a misplaced span shows.
-inline std::string Pattern(size_t size, uint32_t seed) {
-  std::string bytes(size, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (auto& b : bytes) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    b = static_cast<char>(x & 0xff);
-  }
-  return bytes;
-}
+using testing_support::Pattern;
 
 class TestRemote final : public kessa::RemoteAddressProvider {
  public:
