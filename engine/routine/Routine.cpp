@@ -78,8 +78,15 @@ ParkAwaiter MakePark(RoutineState* state, wait::While w) {
 ParkAwaiter MakePark(RoutineState* state, wait::Until w) { return PollPark(state, std::move(w.predicate)); }
 
 ParkAwaiter MakePark(RoutineState* state, const RoutineHandle& handle) {
-  WaitSpec plan = FrameWait(1);
-  if (auto target = handle.state()) plan.ready = [target] { return target->done; };
+  auto target = handle.state();
+  if (!target) return {state, FrameWait(1)};
+  if (target->done) return {state, {}, true};
+  // The scheduler resumes a joiner right after the routine ends. A stopped routine does not end
+  // inside a step of the scheduler: its joiners find it done on their next turn.
+  WaitSpec plan = FrameWait(0);
+  plan.ready = [target] { return target->done; };
+  plan.joins = target.get();
+  if (state) target->joiners.push_back(state->weak_from_this());
   return {state, std::move(plan)};
 }
 

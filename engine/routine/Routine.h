@@ -8,8 +8,9 @@
 //   co_await wait::EndOfFrame();         the end of this frame
 //   co_await wait::While(pred);          while pred() holds (tested at once, then once per frame)
 //   co_await wait::Until(pred);          until pred() holds (the same)
-//   co_await handle;                     until that routine has ended (at least one frame; a null
-//                                        handle waits one frame)
+//   co_await handle;                     until that routine has ended: resumes right after it, in
+//                                        the same frame; an ended one does not suspend; a null
+//                                        handle waits one frame
 //   co_await waitObject;                 while keepWaiting() (tested at once, then once per frame)
 //   co_await OtherRoutine(...);          starts it on the same host and waits for it
 //   co_await task;                       until the task completes; gives its value
@@ -41,6 +42,7 @@ struct WaitSpec {
   Phase phase = Phase::Update;
   long long minFrame = 0;       // not resumed before this frame
   std::function<bool()> ready;  // empty: ready as soon as minFrame is reached
+  const RoutineState* joins = nullptr;  // the routine awaited: its end resumes this one at once
 };
 
 // Handle of a started routine. Copies share the routine; a default handle is null.

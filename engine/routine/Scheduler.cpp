@@ -1,7 +1,8 @@
 // Scheduler flow: Start() adopts a coroutine and resumes it at once; every suspension stores a
 // WaitSpec in the routine's state (ParkAwaiter). Each frame, RunUpdatePhase() and
 // RunEndOfFramePhase() walk a snapshot of the states in start order and resume those whose wait is
-// satisfied. Finished or stopped coroutines have their frames destroyed as soon as they are not
+// satisfied; a routine that awaits another is resumed right after that one ends. Finished or stopped
+// coroutines have their frames destroyed as soon as they are not
 // running; a frame is never destroyed while it is executing.
 #include "engine/routine/Scheduler.h"
 
@@ -124,7 +125,22 @@ void Scheduler::Resume(const std::shared_ptr<RoutineState>& state) {
     LogEscaped(error);
     state->done = true;
   }
-  if (state->done) Finish(*state);
+  if (!state->done) return;
+  Finish(*state);
+  ResumeJoiners(*state);
+}
+
+void Scheduler::ResumeJoiners(RoutineState& ended) {
+  auto joiners = std::exchange(ended.joiners, {});
+  for (auto& weak : joiners) {
+    auto joiner = weak.lock();
+    if (!joiner || joiner->done || joiner->running || joiner->wait.joins != &ended) continue;
+    if (HostGone(*joiner)) {
+      Stop(joiner);
+      continue;
+    }
+    Resume(joiner);
+  }
 }
 
 void Scheduler::Finish(RoutineState& state) {

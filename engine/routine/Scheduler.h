@@ -11,7 +11,7 @@
 
 namespace engine {
 
-struct RoutineState {
+struct RoutineState : std::enable_shared_from_this<RoutineState> {
   std::coroutine_handle<> handle;
   Ref<Component> host;
   bool hasHost = false;
@@ -21,6 +21,7 @@ struct RoutineState {
   bool stopRequested = false;
   WaitSpec wait;
   std::exception_ptr error;
+  std::vector<std::weak_ptr<RoutineState>> joiners;  // routines that await this one
 };
 
 class Scheduler {
@@ -45,6 +46,7 @@ class Scheduler {
   void RunPhase(WaitSpec::Phase phase);
   void Resume(const std::shared_ptr<RoutineState>& state);
   void Finish(RoutineState& state);
+  void ResumeJoiners(RoutineState& ended);
   bool HostGone(const RoutineState& state) const;
   void Compact();
 

@@ -183,24 +183,99 @@ TEST_F(RoutineTest, WaitObjectIsTestedOncePerFrame) {
   EXPECT_TRUE(Has("flag@4"));
 }
 
-TEST_F(RoutineTest, AwaitingAHandleCostsAtLeastAFrameEvenWhenDoneOrNull) {
+TEST_F(RoutineTest, AwaitingAnEndedRoutineGoesOnAtOnceAndANullHandleWaitsAFrame) {
   auto done = host->StartRoutine(CountFrames(host.get(), 0));
   ASSERT_TRUE(done.IsDone());
   host->StartRoutine(WaitHandle(host.get(), done));
+  EXPECT_TRUE(Has("joined@0"));
   host->StartRoutine(WaitHandle(host.get(), RoutineHandle()));
-  EXPECT_FALSE(Has("joined@0"));
+  EXPECT_EQ(std::count(trace().begin(), trace().end(), "joined@0"), 1);
   Step();
-  EXPECT_EQ(std::count(trace().begin(), trace().end(), "joined@1"), 2);
+  EXPECT_TRUE(Has("joined@1"));
 }
 
-TEST_F(RoutineTest, WaiterResumesWhenTheAwaitedRoutineEnds) {
+TEST_F(RoutineTest, WaiterResumesRightAfterTheAwaitedRoutineEndsInTheSameFrame) {
   auto inner = host->StartRoutine(CountFrames(host.get(), 3));
   host->StartRoutine(WaitHandle(host.get(), inner));
-  Frames(3);
-  EXPECT_TRUE(Has("end@3"));
-  EXPECT_TRUE(Has("joined@3") || Has("joined@4"));
-  Step();
+  Frames(4);
+  auto end = std::find(trace().begin(), trace().end(), "end@3");
+  ASSERT_NE(end, trace().end());
+  ASSERT_NE(end + 1, trace().end());
+  EXPECT_EQ(*(end + 1), "joined@3");
   EXPECT_EQ(std::count_if(trace().begin(), trace().end(), [](auto& s) { return s.starts_with("joined"); }), 1);
+}
+
+// One waiter starts before the routine it awaits, one after it: both resume in the frame it ends,
+// in the order they began to wait.
+TEST_F(RoutineTest, WaitersResumeInTheFrameTheRoutineEndsWhateverTheirStartOrder) {
+  struct Late {
+    static Routine Run(Host* h, RoutineHandle* other) {
+      co_await wait::NextFrame();
+      co_await *other;
+      h->Note("also");
+    }
+  };
+  RoutineHandle inner;
+  host->StartRoutine(Late::Run(host.get(), &inner));
+  inner = host->StartRoutine(CountFrames(host.get(), 2));
+  host->StartRoutine(WaitHandle(host.get(), inner));
+  Frames(2);
+  EXPECT_EQ(trace(), (std::vector<std::string>{"step@0", "update@1", "step@1", "late@1", "update@2", "end@2",
+                                               "joined@2", "also@2", "late@2"}));
+}
+
+Routine Chain(Host* h, int depth) {
+  if (depth == 0) {
+    co_await wait::NextFrame();
+    h->Note("innermost");
+    co_return;
+  }
+  co_await Chain(h, depth - 1);
+  h->Note("level" + std::to_string(depth));
+}
+
+TEST_F(RoutineTest, ANestedChainUnwindsInTheFrameItsInnermostRoutineEnds) {
+  host->StartRoutine(Chain(host.get(), 3));
+  Step();
+  EXPECT_EQ(trace(), (std::vector<std::string>{"update@1", "innermost@1", "level1@1", "level2@1", "level3@1", "late@1"}));
+}
+
+TEST_F(RoutineTest, ARoutineEndingAtTheEndOfTheFrameResumesItsWaiterThere) {
+  auto inner = host->StartRoutine(EndOfFrame(host.get()));
+  host->StartRoutine(WaitHandle(host.get(), inner));
+  Step();
+  EXPECT_EQ(trace(), (std::vector<std::string>{"update@1", "late@1", "eof@1", "joined@1"}));
+}
+
+TEST_F(RoutineTest, AStoppedRoutineLetsItsWaiterGoOnItsNextTurn) {
+  bool destroyed = false;
+  auto forever = host->StartRoutine(Forever(host.get(), &destroyed));
+  host->StartRoutine(WaitHandle(host.get(), forever));
+  Step();
+  host->StopRoutine(forever);
+  EXPECT_TRUE(destroyed);
+  EXPECT_FALSE(Has("joined@1"));
+  Step();
+  EXPECT_TRUE(Has("joined@2"));
+}
+
+TEST_F(RoutineTest, AWaiterWhoseHostWentInactiveIsNotResumed) {
+  auto other = SceneObject::Create("other");
+  auto otherHost = other->Attach<Host>();
+  struct Deactivate {
+    static Routine Run(Host* h, Ref<SceneObject> target) {
+      co_await wait::NextFrame();
+      target->Activate(false);
+      h->Note("deactivated");
+    }
+  };
+  auto inner = host->StartRoutine(Deactivate::Run(host.get(), other));
+  auto waiter = otherHost->StartRoutine(WaitHandle(otherHost.get(), inner));
+  Frames(2);
+  EXPECT_TRUE(Has("deactivated@1"));
+  EXPECT_TRUE(waiter.IsDone());
+  EXPECT_TRUE(otherHost->trace.empty() ||
+              std::none_of(otherHost->trace.begin(), otherHost->trace.end(), [](auto& s) { return s.starts_with("joined"); }));
 }
 
 TEST_F(RoutineTest, ExceptionIsLoggedEndsTheRoutineAndResumesItsWaiter) {
@@ -251,7 +326,7 @@ TEST_F(RoutineTest, AwaitingARoutineRunsItOnTheSameHost) {
   host->StartRoutine(Nested(host.get()));
   Frames(3);
   EXPECT_TRUE(Has("end@1"));
-  EXPECT_TRUE(Has("outer@2"));
+  EXPECT_TRUE(Has("outer@1"));
 }
 
 TEST_F(RoutineTest, TasksGiveTheirValueOrRethrowTheirFailure) {

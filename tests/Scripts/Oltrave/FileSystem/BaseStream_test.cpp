@@ -58,13 +58,25 @@ TEST_F(BaseStreamTest, DefaultsAnswerNullFalseOrEmptyAndTheTasksWaitBeforeAnswer
   EXPECT_GE(doneFrame, 2);  // each answer came after its own wait
 }
 
-TEST_F(BaseStreamTest, DefaultRoutinesEndOneFrameLater) {
+Routine AwaitDefaults(BaseStream* stream, std::vector<long long>* frames) {
+  co_await stream->LoadFileSystem();
+  frames->push_back(Time::frameCount());
+  co_await stream->CoStartBackgroundLoading(nullptr);
+  frames->push_back(Time::frameCount());
+}
+
+TEST_F(BaseStreamTest, DefaultRoutinesEndOneFrameLaterAndTheirCallerGoesOnThen) {
   BaseStream stream;
   auto host = SceneObject::Create("h")->Attach<Host>();
   auto handle = host->StartRoutine(stream.LoadFileSystem());
   EXPECT_FALSE(handle.IsDone());
   Step();
   EXPECT_TRUE(handle.IsDone());
+
+  std::vector<long long> frames;
+  host->StartRoutine(AwaitDefaults(&stream, &frames));
+  Frames(3);
+  EXPECT_EQ(frames, (std::vector<long long>{2, 3}));
 }
 
 TEST_F(BaseStreamTest, LuaAssetAsksTheTypedGetForTheKeyWithBytesSuffix) {
