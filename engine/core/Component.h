@@ -46,6 +46,11 @@ class Component : public Object {
   template <class T>
   Ref<T> Find() const;
 
+  // Bits that keep a component out of saved scenes (4), builds (16) and the unloading of unused
+  // assets (32); the engine stores them for whoever saves or unloads.
+  int hideFlags() const { return hideFlags_; }
+  void SetHideFlags(int flags) { hideFlags_ = flags; }
+
  protected:
   virtual void OnWake() {}
   virtual void OnEnable() {}
@@ -61,6 +66,7 @@ class Component : public Object {
   friend class World;
 
   SceneObject* owner_ = nullptr;
+  int hideFlags_ = 0;
   bool enabled_ = true;
   bool woken_ = false;
   bool enableDelivered_ = false;

@@ -31,13 +31,34 @@ class TemplateContext {
   SceneObject& root_;
 };
 
+// Maps the objects and components of a tree being copied to their copies, so references inside the
+// tree point into the copy while references outside it stay as they are.
+class CopyContext {
+ public:
+  void Add(const Object& source, Object& copy) { copies_[&source] = &copy; }
+  template <class T>
+  Ref<T> Map(const Ref<T>& source) const {
+    T* p = source.get();
+    if (!p) return {};
+    auto it = copies_.find(static_cast<const Object*>(p));
+    if (it == copies_.end()) return source;
+    return Ref<T>(dynamic_cast<T*>(it->second));
+  }
+
+ private:
+  std::map<const Object*, Object*> copies_;
+};
+
 class ComponentRegistry {
  public:
   using FieldLoader = std::function<void(Component&, const nlohmann::json&, const TemplateContext&)>;
+  using FieldCopier = std::function<void(Component& to, const Component& from, const CopyContext&)>;
   struct Entry {
     std::string name;
     std::function<Component*(SceneObject&)> attach;
     std::map<std::string, FieldLoader, std::less<>> fields;
+    // The stored fields again, as copiers: a copied object carries what a template would give it.
+    std::map<std::string, FieldCopier, std::less<>> copiers;
     std::map<std::string, std::function<void(Component&)>, std::less<>> methods;
   };
 
@@ -113,6 +134,23 @@ struct FieldReader<Event<>> {
   static void Read(Event<>& out, const nlohmann::json& j, const TemplateContext& ctx);
 };
 
+// Copies a stored field into the copy of its component; references into the copied tree are
+// re-pointed at the copy. Types that cannot be assigned (events) start empty in the copy.
+template <class V>
+struct FieldCopier {
+  static void Copy(V& to, const V& from, const CopyContext&) {
+    if constexpr (std::is_copy_assignable_v<V>) to = from;
+  }
+};
+template <class C>
+struct FieldCopier<Ref<C>> {
+  static void Copy(Ref<C>& to, const Ref<C>& from, const CopyContext& ctx) { to = ctx.Map(from); }
+};
+template <>
+struct FieldCopier<Event<>> {
+  static void Copy(Event<>&, const Event<>&, const CopyContext&) {}
+};
+
 }  // namespace detail
 
 template <class T>
@@ -120,8 +158,13 @@ class ComponentRegistry::Registration {
  public:
   explicit Registration(Entry& entry) : entry_(entry) {}
 
-  template <class V>
-  Registration& Field(std::string name, V T::*member) {
+  // The member may belong to a base class of T (a widget's own stored fields, for example).
+  template <class V, class B>
+    requires std::is_base_of_v<B, T>
+  Registration& Field(std::string name, V B::*member) {
+    entry_.copiers[name] = [member](Component& to, const Component& from, const CopyContext& ctx) {
+      detail::FieldCopier<V>::Copy(static_cast<T&>(to).*member, static_cast<const T&>(from).*member, ctx);
+    };
     entry_.fields[std::move(name)] = [member](Component& c, const nlohmann::json& j, const TemplateContext& ctx) {
       detail::FieldReader<V>::Read(static_cast<T&>(c).*member, j, ctx);
     };

@@ -64,6 +64,19 @@ class SceneObject final : public Object {
         if (auto* t = dynamic_cast<T*>(c.get())) return Ref<T>(t);
     return {};
   }
+  template <class T>
+  bool Has() const {
+    return static_cast<bool>(Find<T>());
+  }
+  // Every component of type T (subtypes included) on this object, in component order.
+  template <class T>
+  std::vector<Ref<T>> FindAll() const {
+    std::vector<Ref<T>> out;
+    for (auto& c : components_)
+      if (c->IsAlive() && !c->destroying_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(Ref<T>(t));
+    return out;
+  }
   // On this object, then its ancestors.
   template <class T>
   Ref<T> FindInParents() const {
