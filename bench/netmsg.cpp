@@ -1,5 +1,7 @@
-// Field codec: a 64-field message written and read (with the allocations it makes), and a 4096-element
-// int array written and read beside a plain memcpy of the same 16 KiB, so one run shows the ratio.
+// Field codec: a 64-field message written and read (with the allocations it makes), and 16 KiB arrays
+// of 2-, 4- and 8-byte values written and read in both byte orders beside a plain memcpy of the same
+// 16 KiB, so one run shows the little-endian path, the big-endian path and a copy side by side. The
+// label names the instruction set the big-endian swaps use on this processor.
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
@@ -10,8 +12,10 @@
 #include <new>
 #include <vector>
 
+#include "Scripts/Oltrave/Base/NetMsgByteOrder.h"
 #include "Scripts/Oltrave/Base/NetMsgUtil.h"
 
+using Pelmo::Framework::NetMsgByteOrder;
 using Pelmo::Framework::NetMsgUtil;
 
 
@@ -83,35 +87,50 @@ void BM_Memcpy16KiB(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy16KiB);
 
-void BM_IntArrayWrite(benchmark::State& state) {
+template <class T>
+std::vector<T> Values() {
+  std::vector<T> v(kArrayBytes / sizeof(T));
+  for (size_t i = 0; i < v.size(); ++i) v[i] = T(uint64_t(i) * 0x9E3779B97F4A7C15ull);
+  return v;
+}
+
+template <class T>
+void BM_ArrayWrite(benchmark::State& state) {
   bool big = state.range(0);
-  std::vector<int32_t> src = Ints();
+  std::vector<T> src = Values<T>();
   std::vector<uint8_t> dst(kArrayBytes);
   for (auto _ : state) {
     int32_t offset = 0;
-    NetMsgUtil::ValueArrToBytes<int32_t>(src, dst, kArrayCount, offset, big);
+    NetMsgUtil::ValueArrToBytes<T>(src, dst, int32_t(src.size()), offset, big);
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * int64_t(kArrayBytes));
+  state.SetLabel(big ? NetMsgByteOrder::Kind() : "copy");
 }
-BENCHMARK(BM_IntArrayWrite)->ArgName("big_endian")->Arg(0)->Arg(1);
+BENCHMARK(BM_ArrayWrite<int16_t>)->ArgName("big_endian")->Arg(0)->Arg(1);
+BENCHMARK(BM_ArrayWrite<int32_t>)->ArgName("big_endian")->Arg(0)->Arg(1);
+BENCHMARK(BM_ArrayWrite<int64_t>)->ArgName("big_endian")->Arg(0)->Arg(1);
 
-void BM_IntArrayReadIntoSpan(benchmark::State& state) {
+template <class T>
+void BM_ArrayReadIntoSpan(benchmark::State& state) {
   bool big = state.range(0);
-  std::vector<int32_t> src = Ints();
+  std::vector<T> src = Values<T>();
   std::vector<uint8_t> bytes(kArrayBytes);
   std::memcpy(bytes.data(), src.data(), kArrayBytes);
-  std::vector<int32_t> target(kArrayCount);
+  std::vector<T> target(src.size());
   for (auto _ : state) {
     int32_t offset = 0;
-    NetMsgUtil::BytesToValueArr<int32_t>(bytes, std::span<int32_t>(target), kArrayCount, offset, big);
+    NetMsgUtil::BytesToValueArr<T>(bytes, std::span<T>(target), int32_t(target.size()), offset, big);
     benchmark::DoNotOptimize(target.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * int64_t(kArrayBytes));
+  state.SetLabel(big ? NetMsgByteOrder::Kind() : "copy");
 }
-BENCHMARK(BM_IntArrayReadIntoSpan)->ArgName("big_endian")->Arg(0)->Arg(1);
+BENCHMARK(BM_ArrayReadIntoSpan<int16_t>)->ArgName("big_endian")->Arg(0)->Arg(1);
+BENCHMARK(BM_ArrayReadIntoSpan<int32_t>)->ArgName("big_endian")->Arg(0)->Arg(1);
+BENCHMARK(BM_ArrayReadIntoSpan<int64_t>)->ArgName("big_endian")->Arg(0)->Arg(1);
 
 void BM_IntArrayReadNewVector(benchmark::State& state) {
   std::vector<uint8_t> bytes(kArrayBytes, 7);

@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "Scripts/Oltrave/Base/NetMsgByteOrder.h"
+
 namespace Pelmo::Framework {
 
 class NetMsgUtil {
@@ -229,16 +231,10 @@ class NetMsgUtil {
     }
   }
 
-  // Copies count fields of width N, reversing each one's bytes.
+  // Copies count fields of width N, reversing each one's bytes (vectorised, out of line).
   template <size_t N>
   static void SwapRun(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t count) {
-    using B = Bits<N>;
-    for (size_t i = 0; i < count; ++i) {
-      B bits;
-      std::memcpy(&bits, src + i * N, N);
-      bits = Swap(bits);
-      std::memcpy(dst + i * N, &bits, N);
-    }
+    NetMsgByteOrder::SwapRun(dst, src, count, N);
   }
 
   // Reads count elements into out: in one run when they all fit behind the aligned start, else one by
