@@ -1,6 +1,7 @@
 // The headless player: opens the start scene from the built-in resources, runs frames on the real
 // clock, draws the loading bar in the terminal, shows the network-state windows as prompts, and ends
-// once the logic module's entry has run (0), on the time limit (3) or on a fatal error (1).
+// once the logic module's entry has run (0), on the time limit (3) or on a fatal error (1), a data
+// folder in use by another player included.
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "TerminalView.h"
 #include "engine/core/Scenes.h"
 #include "engine/io/BuiltinResources.h"
+#include "engine/io/DataFolderLock.h"
 #include "engine/io/Files.h"
 #include "engine/io/Log.h"
 #include "engine/player/Application.h"
@@ -20,7 +22,6 @@
 namespace {
 
 void SetUpEnvironment(const PlayerOptions& o) {
-  engine::files::CreateFolders(o.data);
   engine::Application::SetWritableFolder(o.data);
   engine::Application::SetShippedFolder(o.streaming);
   engine::Application::SetDataPath(o.data);
@@ -49,6 +50,13 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fprintf(stderr, "%s\n%s", error.c_str(), PlayerUsage().c_str());
     return 2;
+  }
+  // One owner per data folder: a second player stops here, before it writes anything into it.
+  engine::files::CreateFolders(options->data);
+  std::unique_ptr<engine::DataFolderLock> lock = engine::DataFolderLock::Take(options->data, &error);
+  if (!lock) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
   }
   TerminalView view(options->quiet, isatty(STDOUT_FILENO) != 0);
   std::ofstream logFile;
