@@ -18,7 +18,13 @@ asan-test: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-demo: build
+# The demo builds only what it runs: the player, the content server, the content generator and the
+# sample logic module.
+DEMO_TARGETS = vantor-player vantor-serve vantor-demogen Assembly-Logic
+
+demo: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target $(DEMO_TARGETS)
 	bash scripts/demo.sh build/default
 
 clean:

@@ -26,9 +26,11 @@ std::string PlayerUsage() {
 
 std::optional<PlayerOptions> ParsePlayerOptions(int argc, char** argv, std::string& error) {
   PlayerOptions o;
-  const auto demo = ExecutableFolder() / ".." / "demo";
-  o.resources = demo / "resources";
-  o.streaming = demo / "shipped";
+  // The build folder holds the demo: its resources through the link to the source tree's demo/
+  // folder, and the shipped files of the content that `make demo` generates.
+  const auto build = ExecutableFolder().parent_path();
+  o.resources = build / "demo-src" / "resources";
+  o.streaming = build / "demo-content" / "shipped";
   o.data = std::filesystem::current_path() / "player-data";
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];

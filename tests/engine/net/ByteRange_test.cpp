@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 namespace {
 
 using engine::net::ByteRange;
@@ -16,6 +19,13 @@ struct ResolveCase {
   uint64_t first;
   uint64_t last;
 };
+
+// The header as a test name: its letters and digits, the rest as "_", after the case's place.
+std::string ResolveCaseName(size_t index, const char* header) {
+  std::string name = "Case" + std::to_string(index) + "_";
+  for (const char* c = header; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+}
 
 class ByteRangeResolveTest : public ::testing::TestWithParam<ResolveCase> {};
 
@@ -47,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"bytes=a-9", 100, Kind::Whole, 0, 0},
                       ResolveCase{"bytes=-", 100, Kind::Whole, 0, 0},
                       ResolveCase{"bytes=+1-2", 100, Kind::Whole, 0, 0},
-                      ResolveCase{"bytes=99999999999999999999999-", 100, Kind::Whole, 0, 0}));
+                      ResolveCase{"bytes=99999999999999999999999-", 100, Kind::Whole, 0, 0}),
+    [](const auto& info) { return ResolveCaseName(info.index, info.param.header); });
 
 TEST(ByteRangeTest, ContentRangeRoundTrips) {
   ByteRange range{100, 199};

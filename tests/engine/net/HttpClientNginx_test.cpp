@@ -113,7 +113,8 @@ TEST_P(HttpClientNginxResumeTest, ResumeGivesTheExactFileAndDigest) {
       << log[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Kept, HttpClientNginxResumeTest, ::testing::Values(1, 65536, 1000003, kBigSize - 1));
+INSTANTIATE_TEST_SUITE_P(Kept, HttpClientNginxResumeTest, ::testing::Values(1, 65536, 1000003, kBigSize - 1),
+                         [](const auto& info) { return std::to_string(info.param) + "Bytes"; });
 
 TEST_F(HttpClientNginxTest, ResumeOfAWholeFileSucceedsWithoutTransfer) {
   auto path = dir.Write("big.bin.part", big);
