@@ -42,6 +42,14 @@ void Transform::SetRotation(const Quaternion& world) {
   localRotation = p ? p->rotation().Inverse() * world : world;
 }
 
+Vector3 Transform::TransformVector(const Vector3& local) const {
+  Vector3 v = localRotation.Rotate(local.Scaled(localScale));
+  for (Transform* p = parent(); p; p = p->parent()) v = p->localRotation.Rotate(v.Scaled(p->localScale));
+  return v;
+}
+
+Vector3 Transform::TransformPoint(const Vector3& local) const { return position() + TransformVector(local); }
+
 void Transform::SetParent(Transform* parent, bool keepWorld) {
   sceneObject().SetParent(parent ? &parent->sceneObject() : nullptr, keepWorld);
 }
