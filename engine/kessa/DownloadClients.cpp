@@ -13,16 +13,10 @@ std::vector<std::unique_ptr<engine::net::HttpClient>>& Clients() {
 
 }  // namespace
 
-engine::net::HttpClient& DownloadClients::Pick() {
+engine::net::HttpClient& DownloadClients::At(int index) {
   auto& clients = Clients();
-  if (clients.empty()) {
-    for (int i = 0; i < kCount; ++i) clients.push_back(std::make_unique<engine::net::HttpClient>());
-  }
-  engine::net::HttpClient* best = clients.front().get();
-  for (auto& client : clients) {
-    if (client->ActiveCount() < best->ActiveCount()) best = client.get();
-  }
-  return *best;
+  while (clients.size() < static_cast<size_t>(kCount)) clients.push_back(std::make_unique<engine::net::HttpClient>());
+  return *clients[static_cast<size_t>(index) % clients.size()];
 }
 
 void DownloadClients::Pump() {

@@ -1,9 +1,11 @@
 // Flow of a download: Start registers the job with its package, whose frame update calls Update.
-// Update first collects the transfers that ended (Collect: size and SHA-256 checked, then the
-// temporary file is renamed into the cache, or the attempt fails and the file is retried from the
-// fallback address until the retries are spent), then starts waiting files up to the parallel
-// count (StartItem: free space checked, temporary or partial file chosen, request sent), and ends
-// the job once every file is in the cache. A file another job is fetching waits for that job; a
+// Update first collects the transfers that ended (Collect: the network thread has checked size and
+// SHA-256 and moved the file into the cache; otherwise the attempt fails and the file is retried
+// from the fallback address until the retries are spent), then sends every waiting file that fits
+// on the disk (StartItem: free space checked against it and the files in flight, temporary or
+// partial file chosen, request sent). The parallel count is enforced on the network side, split
+// over the download clients (lanes), so a finished file's slot is taken by the next file at once,
+// not in the next frame. The job ends once every file is in the cache. A file another job is fetching waits for that job; a
 // file that reached the cache meanwhile counts as done. Every way out of a transfer (success,
 // failure, pause, cancel, destruction) removes its temporary file, except the partial file that a
 // resumable file keeps for its next attempt.
@@ -19,7 +21,9 @@
 #include "engine/kessa/NameCheck.h"
 #include "engine/kessa/Package.h"
 #include "engine/kessa/SizeText.h"
+#include "engine/net/HttpClient.h"
 #include "engine/net/HttpRequest.h"
+#include "engine/net/HttpSlots.h"
 
 namespace kessa {
 namespace {
@@ -151,28 +155,55 @@ void DownloadJob::Abandon(const std::string& why) {
   Fail(fmt::format("download of package {}: {}", NameCheck::Quote(packageName_), why));
 }
 
+void DownloadJob::MakeLanes() {
+  const int count = std::min(DownloadClients::kCount, parallel_);
+  for (int i = 0; i < count; ++i) {
+    Lane lane;
+    lane.client = &DownloadClients::At(i);
+    lane.slots = std::make_shared<engine::net::HttpSlots>(parallel_ / count + (i < parallel_ % count ? 1 : 0));
+    lanes_.push_back(std::move(lane));
+  }
+}
+
+uint64_t DownloadJob::Outstanding(const Item& item) const {
+  const uint64_t received = item.request ? item.request->ReceivedBytes() : 0;
+  return Remaining(item.file.size, item.kept + received);
+}
+
 void DownloadJob::StartItems(Package& package) {
-  int running = static_cast<int>(std::count_if(items_.begin(), items_.end(),
-                                               [](const Item& i) { return i.state == ItemState::Running; }));
+  if (lanes_.empty()) MakeLanes();
+  uint64_t inFlight = 0;
+  for (Lane& lane : lanes_) lane.load = 0;
+  for (const Item& item : items_) {
+    if (item.state != ItemState::Running) continue;
+    const uint64_t outstanding = Outstanding(item);
+    lanes_[item.lane].load += outstanding;
+    inFlight += outstanding;
+  }
+  bool prepared = false;
+  uint64_t freeSpace = 0;
   for (Item& item : items_) {
-    if (running >= parallel_) return;
     if (item.state != ItemState::Waiting) continue;
     if (package.content_.IsCached(item.file.cacheName)) {
       item.state = ItemState::Done;  // another download brought it
       continue;
     }
     if (package.busyFiles_.count(item.file.cacheName)) continue;  // another download is on it
-    if (!StartItem(package, item)) return;
-    ++running;
+    if (!prepared) {
+      prepared = true;
+      engine::files::CreateFolders(package.cache_.tempFolder());
+      engine::files::CreateFolders(package.cache_.filesFolder());
+      freeSpace = package.cache_.FreeSpace().value_or(0);
+    }
+    if (StartItem(package, item, freeSpace, inFlight) != Sent::Yes) return;
   }
 }
 
-bool DownloadJob::StartItem(Package& package, Item& item) {
+DownloadJob::Sent DownloadJob::StartItem(Package& package, Item& item, uint64_t freeSpace, uint64_t& inFlight) {
   const PackageCache& cache = package.cache_;
   const auto& remote = package.options_.remote;
   const std::string label = NameCheck::Quote(item.file.serverName);
-  if (!remote) return Fail(fmt::format("download of {}: package {} has no remote address provider", label, NameCheck::Quote(packageName_))), false;
-  engine::files::CreateFolders(cache.tempFolder());
+  if (!remote) return Fail(fmt::format("download of {}: package {} has no remote address provider", label, NameCheck::Quote(packageName_))), Sent::Failed;
   item.resume = item.file.size >= package.options_.resumeThreshold;
   item.temp = (item.resume ? cache.PartialPath(item.file.cacheName) : cache.TempPath(item.file.cacheName)).string();
   item.kept = item.resume ? engine::files::FileSize(item.temp).value_or(0) : 0;
@@ -180,31 +211,38 @@ bool DownloadJob::StartItem(Package& package, Item& item) {
     engine::files::RemoveFile(item.temp);  // longer than the file can be: not a part of it
     item.kept = 0;
   }
-  // Room for what this file still needs and what the running files have not written yet.
-  uint64_t needed = Remaining(item.file.size, item.kept);
-  for (const Item& other : items_) {
-    if (other.state == ItemState::Running && other.request)
-      needed += Remaining(other.file.size, other.kept + other.request->ReceivedBytes());
-  }
-  const auto free = cache.FreeSpace();
-  if (!free || *free < needed) {
+  // Room for what this file still needs and what the files in flight have not written yet; while
+  // some are in flight, a file that does not fit waits for them to land.
+  const uint64_t own = Remaining(item.file.size, item.kept);
+  const uint64_t needed = own + inFlight;
+  if (freeSpace < needed) {
+    if (inFlight > 0) return Sent::WaitForRoom;
     return Fail(fmt::format("download of {} stopped: not enough free disk space in the cache (needs {}, {} free)",
-                            label, SizeText::FormatUnsigned(needed), free ? SizeText::FormatUnsigned(*free) : "unknown")),
-           false;
+                            label, SizeText::FormatUnsigned(needed), SizeText::FormatUnsigned(freeSpace))),
+           Sent::Failed;
   }
   const std::string url = item.attempts % 2 == 0 ? remote->GetRemoteMainURL(item.file.serverName)
                                                  : remote->GetRemoteFallbackURL(item.file.serverName);
+  item.lane = 0;
+  for (size_t i = 1; i < lanes_.size(); ++i) {
+    if (lanes_[i].load < lanes_[item.lane].load) item.lane = i;
+  }
+  Lane& lane = lanes_[item.lane];
   item.request = engine::net::HttpRequest::Get(url);
-  item.request->SetStallTimeout(timeoutSeconds_).SetDigests(engine::net::DigestSha256);
+  item.request->SetStallTimeout(timeoutSeconds_)
+      .SetMoveWhenVerified(cache.FilePath(item.file.cacheName), item.file.size, item.file.sha256)
+      .SetSlots(lane.slots);
   if (item.resume) {
     item.request->SetBodyFileResume(item.temp);
   } else {
     item.request->SetBodyFile(item.temp);
   }
-  item.request->Send(DownloadClients::Pick());
+  item.request->Send(*lane.client);
   item.state = ItemState::Running;
   package.busyFiles_.insert(item.file.cacheName);
-  return true;
+  lane.load += own;
+  inFlight += own;
+  return Sent::Yes;
 }
 
 namespace {
@@ -222,15 +260,17 @@ void DownloadJob::Collect(Package& package, Item& item) {
     const bool keep = item.resume && request.Result() != engine::net::HttpResult::ProtocolError;
     return AttemptFailed(package, item, fmt::format("{} ({})", request.Error(), engine::net::HttpResultName(request.Result())), keep);
   }
-  const uint64_t size = engine::files::FileSize(item.temp).value_or(0);
-  if (size != item.file.size || request.Sha256() != item.file.sha256) {
-    return AttemptFailed(package, item,
-                         fmt::format("the file arrived with {} bytes and SHA-256 {}, expected {} bytes and {}", size,
-                                     request.Sha256(), item.file.size, item.file.sha256),
-                         false);
+  switch (request.FileCheck()) {
+    case engine::net::BodyFileCheck::Moved:
+      break;
+    case engine::net::BodyFileCheck::Mismatch:
+      return AttemptFailed(package, item,
+                           fmt::format("the file arrived with {} bytes and SHA-256 {}, expected {} bytes and {}",
+                                       request.FileSize(), request.Sha256(), item.file.size, item.file.sha256),
+                           false);
+    default:
+      return AttemptFailed(package, item, "it cannot be moved into the cache folder", false);
   }
-  if (!package.cache_.Adopt(item.temp, item.file.cacheName))
-    return AttemptFailed(package, item, "it cannot be moved into the cache folder", false);
   item.request.reset();
   item.temp.clear();
   item.state = ItemState::Done;

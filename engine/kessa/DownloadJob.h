@@ -3,7 +3,8 @@
 // retries per file, and a time-out (no byte for that many seconds fails the attempt). It can be
 // begun, paused, resumed and cancelled, can take over the files of another download of the same
 // package, counts its bytes in 64 bits and calls its completion callbacks once, with a success
-// flag. A routine can wait on it. The package's frame update advances it.
+// flag. A routine can wait on it. The package's frame update advances it; between frames the
+// network threads keep every slot busy, verify each file and move it into the cache.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,7 +15,9 @@
 #include "engine/routine/WaitObject.h"
 
 namespace engine::net {
+class HttpClient;
 class HttpRequest;
+class HttpSlots;
 }
 
 namespace kessa {
@@ -87,14 +90,25 @@ class DownloadJob final : public engine::WaitObject, public std::enable_shared_f
     int attempts = 0;
     bool resume = false;
     uint64_t kept = 0;  // bytes of the partial file when the attempt began
+    size_t lane = 0;
     std::string temp;
     std::unique_ptr<engine::net::HttpRequest> request;
     std::string lastError;
   };
 
+  // One network client and this download's share of the parallel count on it.
+  struct Lane {
+    engine::net::HttpClient* client = nullptr;
+    std::shared_ptr<engine::net::HttpSlots> slots;
+    uint64_t load = 0;  // bytes still to come of the files sent on it
+  };
+  // What sending the next file came to.
+  enum class Sent { Yes, WaitForRoom, Failed };
+
+  void MakeLanes();
   void StartItems(Package& package);
-  // False when the item could not start and the download failed.
-  bool StartItem(Package& package, Item& item);
+  Sent StartItem(Package& package, Item& item, uint64_t freeSpace, uint64_t& inFlight);
+  uint64_t Outstanding(const Item& item) const;
   void Collect(Package& package, Item& item);
   void AttemptFailed(Package& package, Item& item, std::string why, bool keepPartial);
   void StopItem(Package& package, Item& item, bool keepPartial);
@@ -106,6 +120,7 @@ class DownloadJob final : public engine::WaitObject, public std::enable_shared_f
   std::weak_ptr<Package> package_;
   std::string packageName_;
   std::vector<Item> items_;
+  std::vector<Lane> lanes_;
   int parallel_;
   int retries_;
   int timeoutSeconds_;

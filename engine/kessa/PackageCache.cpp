@@ -132,13 +132,6 @@ bool PackageCache::SaveManifest(std::string_view version, std::string_view json,
          engine::files::WriteAtomic(HashPath(version), hash);
 }
 
-bool PackageCache::Adopt(const fs::path& temp, std::string_view cacheName) const {
-  std::error_code ec;
-  fs::create_directories(filesFolder(), ec);
-  fs::rename(temp, FilePath(cacheName), ec);
-  return !ec;
-}
-
 size_t PackageCache::RemoveUnlisted(const std::set<std::string>& keepFiles, std::string_view keepVersion,
                                     const std::set<std::string>& busyFiles) const {
   size_t removed = 0;

@@ -42,9 +42,6 @@ class PackageCache {
   std::optional<std::string> ReadManifestHash(std::string_view version) const;
   bool SaveManifest(std::string_view version, std::string_view json, std::string_view hash) const;
 
-  // Moves a verified download into the cache, replacing any older copy.
-  bool Adopt(const std::filesystem::path& temp, std::string_view cacheName) const;
-
   // Deletes, in this package's folders only, cached files whose name is not in keepFiles, partial
   // and temporary files that are neither kept for those names nor busy, and manifests of every
   // version but keepVersion. Answers the number of files removed.

@@ -10,6 +10,7 @@
 
 #include "engine/io/Log.h"
 #include "engine/net/HttpRequest.h"
+#include "engine/net/HttpSlots.h"
 #include "engine/net/HttpTransfer.h"
 #include "engine/player/Player.h"
 
@@ -165,6 +166,16 @@ void HttpClient::TakeCommands(std::vector<std::shared_ptr<HttpTransfer>>& starts
 }
 
 void HttpClient::Start(const std::shared_ptr<HttpTransfer>& transfer) {
+  HttpSlots* slots = transfer->Slots().get();
+  if (slots && slots->running_ >= slots->limit_) {
+    slots->waiting_.push_back(transfer.get());
+    waiting_[transfer.get()] = transfer;
+    return;
+  }
+  Launch(transfer);
+}
+
+void HttpClient::Launch(const std::shared_ptr<HttpTransfer>& transfer) {
   CURL* easy = transfer->Begin();
   if (!easy) return;
   if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
@@ -172,14 +183,37 @@ void HttpClient::Start(const std::shared_ptr<HttpTransfer>& transfer) {
     return;
   }
   running_[transfer.get()] = transfer;
+  if (HttpSlots* slots = transfer->Slots().get()) ++slots->running_;
+}
+
+void HttpClient::Ended(HttpTransfer& transfer) {
+  HttpSlots* slots = transfer.Slots().get();
+  if (!slots) return;
+  --slots->running_;
+  while (slots->running_ < slots->limit_ && !slots->waiting_.empty()) {
+    HttpTransfer* next = slots->waiting_.front();
+    slots->waiting_.pop_front();
+    auto it = waiting_.find(next);
+    if (it == waiting_.end() || it->second->Slots().get() != slots) continue;  // stopped while it waited
+    auto keep = std::move(it->second);
+    waiting_.erase(it);
+    Launch(keep);
+  }
 }
 
 void HttpClient::Stop(const std::shared_ptr<HttpTransfer>& transfer, const char* why) {
+  if (auto waiting = waiting_.find(transfer.get()); waiting != waiting_.end()) {
+    waiting_.erase(waiting);  // its place in the set's queue is skipped when reached
+    transfer->EndAborted(why);
+    return;
+  }
   auto it = running_.find(transfer.get());
   if (it == running_.end()) return;  // ended already, or refused to start
-  curl_multi_remove_handle(multi_, transfer->Handle());
-  transfer->EndAborted(why);
+  auto keep = std::move(it->second);
   running_.erase(it);
+  curl_multi_remove_handle(multi_, keep->Handle());
+  keep->EndAborted(why);
+  Ended(*keep);
 }
 
 void HttpClient::CollectFinished() {
@@ -193,8 +227,10 @@ void HttpClient::CollectFinished() {
     curl_multi_remove_handle(multi_, easy);  // invalidates message
     auto it = running_.find(raw);
     if (it == running_.end()) continue;
-    it->second->End(code);
+    auto transfer = std::move(it->second);
     running_.erase(it);
+    transfer->End(code);
+    Ended(*transfer);
   }
 }
 
@@ -230,6 +266,8 @@ void HttpClient::StopAll() {
     transfer->EndAborted("HTTP client shut down");
   }
   running_.clear();
+  for (auto& [raw, transfer] : waiting_) transfer->EndAborted("HTTP client shut down");
+  waiting_.clear();
 }
 
 }  // namespace engine::net

@@ -47,7 +47,10 @@ class HttpClient {
   void TakeCommands(std::vector<std::shared_ptr<HttpTransfer>>& starts,
                     std::vector<std::shared_ptr<HttpTransfer>>& cancels, bool& stop);
   void Start(const std::shared_ptr<HttpTransfer>& transfer);
+  void Launch(const std::shared_ptr<HttpTransfer>& transfer);
   void Stop(const std::shared_ptr<HttpTransfer>& transfer, const char* why);
+  // A running transfer ended: its slot goes to the next waiting transfer of its set.
+  void Ended(HttpTransfer& transfer);
   void CollectFinished();
   int StopStalled();
   void StopAll();
@@ -66,6 +69,7 @@ class HttpClient {
 
   // Network thread.
   std::unordered_map<HttpTransfer*, std::shared_ptr<HttpTransfer>> running_;
+  std::unordered_map<HttpTransfer*, std::shared_ptr<HttpTransfer>> waiting_;  // for a slot of their set
 
   std::thread thread_;
 };

@@ -78,7 +78,21 @@ HttpRequest& HttpRequest::SetBodyFileResume(std::filesystem::path path) {
 }
 
 HttpRequest& HttpRequest::SetDigests(unsigned kinds) {
-  if (Editable()) settings_.digests = kinds & (DigestSha256 | DigestMd5);
+  if (!Editable()) return *this;
+  settings_.digests = kinds & (DigestSha256 | DigestMd5);
+  if (!settings_.move.target.empty()) settings_.digests |= DigestSha256;
+  return *this;
+}
+
+HttpRequest& HttpRequest::SetMoveWhenVerified(std::filesystem::path target, uint64_t size, std::string sha256) {
+  if (!Editable()) return *this;
+  settings_.move = {std::move(target), size, std::move(sha256)};
+  settings_.digests |= DigestSha256;
+  return *this;
+}
+
+HttpRequest& HttpRequest::SetSlots(std::shared_ptr<HttpSlots> slots) {
+  if (Editable()) settings_.slots = std::move(slots);
   return *this;
 }
 
@@ -153,6 +167,7 @@ void HttpRequest::Finish(HttpResult result, std::string error) {
   outcome_.sha256.clear();
   outcome_.md5.clear();
   outcome_.resumed = 0;
+  outcome_.fileCheck = BodyFileCheck::NotAsked;
   done_ = true;
 }
 

@@ -42,6 +42,12 @@ class HttpRequest : public WaitObject {
   // 416 that names exactly the kept size means the file was whole already (success, 0 received).
   HttpRequest& SetBodyFileResume(std::filesystem::path path);
   HttpRequest& SetDigests(unsigned kinds);
+  // Once the body file has arrived whole with this size and SHA-256, the network thread moves it to
+  // target (replacing it) before the request ends; FileCheck() tells what happened. Asks for the
+  // SHA-256 digest.
+  HttpRequest& SetMoveWhenVerified(std::filesystem::path target, uint64_t size, std::string sha256);
+  // Waits for a free slot of this set on the network side before it starts (see HttpSlots).
+  HttpRequest& SetSlots(std::shared_ptr<HttpSlots> slots);
   // Most bytes a body kept in memory may have (64 MiB unless set); a larger answer fails with
   // DataProcessingError instead of exhausting memory. File bodies have no such limit.
   HttpRequest& SetMemoryLimit(uint64_t bytes);  // DigestSha256 | DigestMd5, computed as bytes arrive
@@ -78,6 +84,9 @@ class HttpRequest : public WaitObject {
   // Lower-case hexadecimal digests of the whole body (or file), after success when asked for.
   const std::string& Sha256() const { return outcome_.sha256; }
   const std::string& Md5() const { return outcome_.md5; }
+  BodyFileCheck FileCheck() const { return outcome_.fileCheck; }
+  // Size of the body file when the transfer ended (after success).
+  uint64_t FileSize() const { return outcome_.fileSize; }
   // A header of the final answer (name in any case); empty when absent.
   std::string ResponseHeader(std::string_view name) const;
   const HttpHeaders& ResponseHeaders() const { return outcome_.headers; }

@@ -69,11 +69,18 @@ HttpTransfer::~HttpTransfer() {
 }
 
 CURL* HttpTransfer::Begin() {
+  bool opened = true;
+  {
+    // Under the lock: a request cancelled right after it was sent never creates its file.
+    std::lock_guard<std::mutex> lock(sinkMutex_);
+    if (cancelled_) opened = false;
+    if (!cancelled_ && !settings_.bodyFile.empty()) opened = OpenFile();
+  }
   if (cancelled_) {
     EndAborted("request aborted");
     return nullptr;
   }
-  if (!settings_.bodyFile.empty() && !OpenFile()) {
+  if (!opened) {
     HttpOutcome outcome;
     outcome.result = HttpResult::DataProcessingError;
     outcome.error = sinkError_;
@@ -162,7 +169,6 @@ size_t HttpTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
 }
 
 size_t HttpTransfer::TakeBody(const char* data, size_t size) {
-  std::lock_guard<std::mutex> lock(sinkMutex_);
   if (cancelled_) return 0;
   if (!prepared_ && !PrepareSink()) return 0;
   lastActivity_ = std::chrono::steady_clock::now();
@@ -207,7 +213,9 @@ bool HttpTransfer::ContinueFile() {
   auto content = value ? ByteRange::ParseContentRange(*value) : std::nullopt;
   if (!content || content->range.first != kept_) {
     sinkError_ = "the server resumed at an unexpected place (Content-Range: " + (value ? *value : "") +
-                 ", wanted bytes from " + std::to_string(kept_) + ")";
+                 ", wanted bytes from " + std::to_string(kept_) + "); the partial file starts over";
+    // Resuming from such a server would fail the same way on every retry: the next one starts at 0.
+    RestartFile();
     return false;
   }
   if (!HashKeptBytes(kept_)) return false;
@@ -230,6 +238,8 @@ bool HttpTransfer::KeptFileIsWhole() {
 
 bool HttpTransfer::RestartFile() {
   if (kept_ == 0) return true;  // the file was truncated when it was opened
+  std::lock_guard<std::mutex> lock(sinkMutex_);
+  if (cancelled_) return false;
   if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) < 0) {
     sinkError_ = SystemError("cannot restart", settings_.bodyFile);
     return false;
@@ -242,6 +252,7 @@ bool HttpTransfer::HashKeptBytes(uint64_t count) {
   std::vector<char> buffer(kBufferSize);
   uint64_t offset = 0;
   while (offset < count) {
+    if (cancelled_) return false;
     size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), count - offset));
     ssize_t n = ::pread(fd_, buffer.data(), want, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
@@ -256,6 +267,8 @@ bool HttpTransfer::HashKeptBytes(uint64_t count) {
 }
 
 bool HttpTransfer::WriteFile(const char* data, size_t size) {
+  std::lock_guard<std::mutex> lock(sinkMutex_);
+  if (cancelled_) return false;
   while (size > 0) {
     ssize_t n = ::write(fd_, data, size);
     if (n < 0 && errno == EINTR) continue;
@@ -271,6 +284,8 @@ bool HttpTransfer::WriteFile(const char* data, size_t size) {
 
 bool HttpTransfer::CloseFile() {
   if (fd_ < 0) return true;
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) fileSize_ = static_cast<uint64_t>(st.st_size);
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) == 0) return true;
@@ -286,7 +301,6 @@ void HttpTransfer::Cancel() {
 void HttpTransfer::End(int curlCode) {
   HttpOutcome outcome;
   {
-    std::lock_guard<std::mutex> lock(sinkMutex_);
     // An answer without a body byte (HEAD, an empty file) still tells its status and length, and a
     // resumed file must still restart when the server sent the whole (empty) file instead.
     if (!prepared_ && curlCode == CURLE_OK && !cancelled_) {
@@ -300,10 +314,25 @@ void HttpTransfer::End(int curlCode) {
     if (curlCode == CURLE_OK && !cancelled_ && KeptFileIsWhole()) keptWhole_ = HashKeptBytes(kept_);
     CloseFile();
     outcome = Classify(curlCode);
+    MoveVerified(outcome);
   }
   curl_easy_cleanup(easy_);
   easy_ = nullptr;
   Publish(std::move(outcome));
+}
+
+// Runs before the outcome is published, so the file is in place when the request is seen done.
+void HttpTransfer::MoveVerified(HttpOutcome& outcome) {
+  const BodyFileMove& move = settings_.move;
+  if (move.target.empty() || outcome.result != HttpResult::Success) return;
+  if (outcome.fileSize != move.size || outcome.sha256 != move.sha256) {
+    outcome.fileCheck = BodyFileCheck::Mismatch;
+    return;
+  }
+  std::lock_guard<std::mutex> lock(sinkMutex_);
+  if (cancelled_) return;
+  outcome.fileCheck = ::rename(settings_.bodyFile.c_str(), move.target.c_str()) == 0 ? BodyFileCheck::Moved
+                                                                                      : BodyFileCheck::MoveFailed;
 }
 
 HttpOutcome HttpTransfer::Classify(int curlCode) {
@@ -332,6 +361,7 @@ HttpOutcome HttpTransfer::Classify(int curlCode) {
     outcome.received = 0;
     outcome.expected = 0;
     outcome.resumed = kept_;
+    outcome.fileSize = fileSize_;
     outcome.sha256 = digest_.FinishHex(DigestSha256);
     outcome.md5 = digest_.FinishHex(DigestMd5);
     return outcome;
@@ -345,16 +375,14 @@ HttpOutcome HttpTransfer::Classify(int curlCode) {
   outcome.result = HttpResult::Success;
   outcome.body = std::move(body_);
   outcome.resumed = resumed_;
+  outcome.fileSize = fileSize_;
   outcome.sha256 = digest_.FinishHex(DigestSha256);
   outcome.md5 = digest_.FinishHex(DigestMd5);
   return outcome;
 }
 
 void HttpTransfer::EndAborted(std::string_view why) {
-  {
-    std::lock_guard<std::mutex> lock(sinkMutex_);
-    CloseFile();
-  }
+  CloseFile();
   if (easy_) {
     curl_easy_cleanup(easy_);
     easy_ = nullptr;

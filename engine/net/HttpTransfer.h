@@ -2,7 +2,9 @@
 // The network side of one HTTP request: the libcurl easy handle, its file or memory sink and the
 // running digest. It lives on the client's network thread while it runs; the owning request reads
 // only its progress counters and, once it has finished, takes its outcome. Cancel() may be called
-// from the main thread at any time and guarantees that no byte is written after it returns.
+// from the main thread at any time and guarantees that, once it returns, no byte is written, no file
+// is created and nothing is moved. It never waits for hashing or for a flush: the sink lock is held
+// only around the single calls that change the disk.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -35,6 +37,7 @@ class HttpTransfer {
   // True when a stall time-out is set and no byte (header or body) has come for that long.
   bool Stalled(std::chrono::steady_clock::time_point now) const;
   bool WatchesStalls() const { return settings_.stallSeconds > 0; }
+  const std::shared_ptr<HttpSlots>& Slots() const { return settings_.slots; }
   int StallSeconds() const { return settings_.stallSeconds; }
 
   // Any thread.
@@ -69,6 +72,7 @@ class HttpTransfer {
   bool HashKeptBytes(uint64_t count);
   bool WriteFile(const char* data, size_t size);
   bool CloseFile();
+  void MoveVerified(HttpOutcome& outcome);
   HttpOutcome Classify(int curlCode);
   void Publish(HttpOutcome outcome);
 
@@ -77,10 +81,11 @@ class HttpTransfer {
   curl_slist* headerList_ = nullptr;
   char errorBuffer_[256] = {};
 
-  // Sink state, network thread (guarded by sinkMutex_ against Cancel).
+  // Sink state, network thread. sinkMutex_ orders Cancel against each change to the disk.
   std::mutex sinkMutex_;
   int fd_ = -1;
   uint64_t kept_ = 0;  // bytes in the file before this request, when resuming
+  uint64_t fileSize_ = 0;  // of the body file when it was closed
   bool prepared_ = false;
   bool discard_ = false;
   std::string sinkError_;

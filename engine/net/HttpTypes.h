@@ -3,6 +3,7 @@
 // the method, the result classes, what a request asks for and what an answer brought.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,24 @@ std::string_view HttpResultName(HttpResult result);
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+class HttpSlots;
+
+// What became of a body file that was to be moved into place once verified.
+enum class BodyFileCheck {
+  NotAsked,    // no move was asked for, or the transfer failed
+  Moved,       // size and SHA-256 matched and the file is in place
+  Mismatch,    // it arrived whole but with another size or SHA-256; it stays where it was written
+  MoveFailed,  // it matched but could not be moved
+};
+
+// A verified move of a body file: when the transfer succeeds and the file has this size and
+// SHA-256, the network thread renames it to target before the request ends.
+struct BodyFileMove {
+  std::filesystem::path target;  // empty: no move
+  uint64_t size = 0;
+  std::string sha256;  // lower-case hexadecimal
+};
+
 struct HttpRequestSettings {
   HttpMethod method = HttpMethod::Get;
   std::string url;
@@ -35,6 +54,8 @@ struct HttpRequestSettings {
   bool resume = false;             // keep the file's bytes and ask for the rest with a Range header
   unsigned digests = 0;            // DigestKind flags
   uint64_t memoryLimit = 64ull << 20;  // most body bytes kept in memory; a larger body fails
+  BodyFileMove move;
+  std::shared_ptr<HttpSlots> slots;  // null: starts at once
 };
 
 struct HttpOutcome {
@@ -48,6 +69,8 @@ struct HttpOutcome {
   uint64_t received = 0;
   int64_t expected = -1;
   uint64_t resumed = 0;
+  BodyFileCheck fileCheck = BodyFileCheck::NotAsked;
+  uint64_t fileSize = 0;  // size of the body file when the transfer ended
 };
 
 }  // namespace engine::net

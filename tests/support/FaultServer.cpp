@@ -309,6 +309,9 @@ void FaultServer::Handle(const httplib::Request& request, httplib::Response& res
     }
     if (resolved.kind == ResolvedRange::Kind::Partial) {
       span = resolved.range;
+      if (faulty && fault.rangeFrom >= 0 && static_cast<uint64_t>(fault.rangeFrom) <= span.last) {
+        span.first = static_cast<uint64_t>(fault.rangeFrom);
+      }
       response.status = 206;
       response.set_header("Content-Range", span.ContentRange(file.size()));
     }

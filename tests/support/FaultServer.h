@@ -30,6 +30,7 @@ struct Fault {
   int64_t corruptAt = -1;    // flip this byte of the file when the answer carries it
   bool reset = false;        // reset the connection instead of answering
   bool ignoreRange = false;  // answer a Range request with 200 and the whole file
+  int64_t rangeFrom = -1;    // answer a Range request with 206 from this byte, whatever was asked
   std::string redirectTo;    // answer 302 with this Location
   int gather = 0;            // hold the answer until this many requests are held together; when
                              // they do not come within 5 s, answer 503 (proves parallel clients)

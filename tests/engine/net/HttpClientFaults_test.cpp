@@ -353,8 +353,9 @@ TEST_F(HttpClientFaultsTest, AnAbortedDownloadResumesWhereItStopped) {
   EXPECT_EQ(second->Sha256(), Sha256Of(big));
 }
 
-TEST_F(HttpClientFaultsTest, ResumeAtTheWrongPlaceIsRefusedAndKeepsTheFile) {
-  // A server that answers 206 from somewhere else than the kept size must not corrupt the file.
+TEST_F(HttpClientFaultsTest, ResumeAtTheWrongPlaceIsRefusedAndStartsTheFileOver) {
+  // A server that answers 206 from somewhere else than the kept size must not corrupt the file,
+  // nor make every later resume fail the same way: the kept bytes are dropped.
   server.AddFile("/odd.bin", big);
   auto path = dir.Write("odd.bin", big.substr(0, 1000));
   auto request = Fetch(server.Url("/odd.bin"));
@@ -362,7 +363,7 @@ TEST_F(HttpClientFaultsTest, ResumeAtTheWrongPlaceIsRefusedAndKeepsTheFile) {
   ASSERT_TRUE(PumpUntilDone(*request));
   EXPECT_EQ(request->Result(), HttpResult::DataProcessingError);
   EXPECT_NE(request->Error().find("unexpected place"), std::string::npos) << request->Error();
-  EXPECT_TRUE(SameBytes(ReadFile(path), big.substr(0, 1000)));
+  EXPECT_EQ(ReadFile(path), "");
 }
 
 TEST_F(HttpClientFaultsTest, FileWriteFailureIsDataProcessingError) {

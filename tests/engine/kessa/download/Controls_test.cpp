@@ -179,3 +179,41 @@ TEST_F(DiskTest, AReadOnlyCacheFailsWithAClearErrorAndBreaksNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using kessa_test::DownloadTest;
+
+class ManyFilesTest : public DownloadTest {
+ protected:
+  ManyFilesTest() {
+    for (int i = 0; i < kFiles; ++i)
+      bundles.push_back(content.AddBundle("f" + std::to_string(i), {{"f" + std::to_string(i) + "_bin", kessa::AssetType::Binary, Pattern(2000, i + 1)}}));
+    content.WriteServer(server);
+    StartFaultServer();
+  }
+  static constexpr int kFiles = 12;
+  std::vector<size_t> bundles;
+};
+
+// Between two frames the network side verifies each file, moves it into the cache and starts the
+// next one, so a frame that lasts long does not hold the download back.
+TEST_F(ManyFilesTest, EveryFileLandsBetweenTwoFramesAndTheNextFrameSeesThemAll) {
+  auto package = Bring("DefaultPackage", Options());
+  auto job = package->DownloadMissing(2, 0, 10);
+  job->Start();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto landed = [&] {
+    return std::all_of(bundles.begin(), bundles.end(),
+                       [&](size_t b) { return std::filesystem::exists(CachedFile(content, b)); });
+  };
+  while (!landed() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(landed()) << "no frame ran, yet every file is in the cache";
+  EXPECT_EQ(job->downloadedCount(), 0u) << "the main thread has not seen them yet";
+  Step();
+  EXPECT_EQ(job->status(), kessa::OpStatus::Succeeded) << job->error();
+  EXPECT_EQ(job->downloadedCount(), static_cast<size_t>(kFiles));
+  EXPECT_EQ(TempFileCount(), 0u);
+}
+
+}  // namespace

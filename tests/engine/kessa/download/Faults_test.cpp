@@ -117,6 +117,23 @@ TEST_F(FaultsTest, AProcessKilledMidDownloadLeavesNoBrokenFileAndTheNextStartRes
   EXPECT_TRUE(Cached(large));
 }
 
+TEST_F(FaultsTest, AResumeAnsweredFromTheWrongPlaceStartsTheFileOverOnTheRetry) {
+  auto package = Bring("DefaultPackage", Options(100000));
+  const auto partial = CacheRoot("DefaultPackage") / "temp" / (content.CacheName(large) + ".part");
+  std::filesystem::create_directories(partial.parent_path());
+  engine::files::WriteAtomic(partial, content.BytesOf(large).substr(0, 50000));
+  Fault misplaced;
+  misplaced.rangeFrom = 100;  // every resume is answered from byte 100
+  faults.SetFault(ServerPath(large), misplaced);
+  auto job = package->DownloadMissing(2, 2, 10);
+  Run(*job);
+  ASSERT_EQ(job->status(), OpStatus::Succeeded) << job->error();
+  EXPECT_EQ(RangesOf(large), (std::vector<std::string>{"bytes=50000-", ""}));
+  EXPECT_TRUE(logger->Has('W', "attempt 1 failed: the server resumed at an unexpected place")) << logger->Dump();
+  EXPECT_TRUE(Cached(large));
+  EXPECT_EQ(TempFileCount(), 0u);
+}
+
 TEST_F(FaultsTest, AServerThatStopsAnsweringFailsAfterTheTimeOutAndTheRetries) {
   auto package = Bring("DefaultPackage", Options());
   Fault stall;
