@@ -141,6 +141,16 @@ std::unique_ptr<BundleFile> BundleFile::OpenMemory(std::vector<uint8_t> bytes, s
   return OpenSource(BundleSource::FromMemory(std::move(bytes)), "memory", error);
 }
 
+std::unique_ptr<BundleFile> BundleFile::OpenStream(SeekableStream& stream, std::string* error) {
+  std::string problem;
+  std::unique_ptr<BundleSource> source = BundleSource::FromStream(stream, &problem);
+  if (!source) {
+    SetError(error, fmt::format("bundle stream refused: {}", problem));
+    return nullptr;
+  }
+  return OpenSource(std::move(source), "stream", error);
+}
+
 std::unique_ptr<BundleFile> BundleFile::OpenSource(std::unique_ptr<BundleSource> source,
                                                    std::string label, std::string* error) {
   std::unique_ptr<BundleFile> bundle(new BundleFile(std::move(source), std::move(label)));

@@ -19,6 +19,7 @@
 namespace engine {
 
 class BundleSource;
+class SeekableStream;
 
 class BundleFile {
  public:
@@ -29,11 +30,14 @@ class BundleFile {
                                             std::string* error = nullptr);
   static std::unique_ptr<BundleFile> OpenMemory(std::vector<uint8_t> bytes,
                                                 std::string* error = nullptr);
+  // Reads lazily from the stream, which its owner keeps open until this bundle is closed.
+  static std::unique_ptr<BundleFile> OpenStream(SeekableStream& stream,
+                                                std::string* error = nullptr);
   ~BundleFile();
   BundleFile(const BundleFile&) = delete;
   BundleFile& operator=(const BundleFile&) = delete;
 
-  // The file's path, or "memory", for messages.
+  // The file's path, "memory" or "stream", for messages.
   const std::string& Label() const { return label_; }
   bool IsOpen() const { return source_ != nullptr; }
   // Bytes of the bundle: header, index and data.

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/bundle/SeekableStream.h"
+
 namespace engine {
 
 std::unique_ptr<BundleSource> BundleSource::FromFile(const std::filesystem::path& path,
@@ -44,12 +46,48 @@ std::unique_ptr<BundleSource> BundleSource::FromMemory(std::vector<uint8_t> byte
   return source;
 }
 
+std::unique_ptr<BundleSource> BundleSource::FromStream(SeekableStream& stream, std::string* error) {
+  int64_t length = -1;
+  try {
+    length = stream.StreamLength();
+  } catch (const std::exception& e) {
+    if (error) *error = fmt::format("the stream cannot tell its length: {}", e.what());
+    return nullptr;
+  }
+  if (length < 0) {
+    if (error) *error = "the stream cannot tell its length";
+    return nullptr;
+  }
+  std::unique_ptr<BundleSource> source(new BundleSource());
+  source->stream_ = &stream;
+  source->size_ = static_cast<uint64_t>(length);
+  return source;
+}
+
+// A stream that throws or comes up short fails the read; the bundle then reports the asset as
+// unreadable instead of handing out partial bytes.
+bool BundleSource::ReadStream(uint64_t position, uint8_t* out, size_t count) const {
+  try {
+    while (count > 0) {
+      int64_t n = stream_->ReadAt(position, out, count);
+      if (n <= 0 || static_cast<uint64_t>(n) > count) return false;
+      out += n;
+      position += static_cast<uint64_t>(n);
+      count -= static_cast<size_t>(n);
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 BundleSource::~BundleSource() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 bool BundleSource::Read(uint64_t position, uint8_t* out, size_t count) const {
   if (position > size_ || count > size_ - position) return false;
+  if (stream_) return ReadStream(position, out, count);
   if (fd_ < 0) {
     if (count > 0) std::memcpy(out, memory_.data() + position, count);
     return true;

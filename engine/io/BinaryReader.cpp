@@ -8,6 +8,11 @@ void BinaryReader::Need(size_t count) const {
                           std::to_string(pos_) + ", " + std::to_string(remaining()) + " left");
 }
 
+uint8_t BinaryReader::ReadByte() {
+  Need(1);
+  return bytes_[pos_++];
+}
+
 int32_t BinaryReader::ReadInt32() {
   Need(4);
   uint32_t v = uint32_t(bytes_[pos_]) | uint32_t(bytes_[pos_ + 1]) << 8 | uint32_t(bytes_[pos_ + 2]) << 16 |

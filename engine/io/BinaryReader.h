@@ -18,6 +18,7 @@ class BinaryReader {
  public:
   explicit BinaryReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
+  uint8_t ReadByte();
   int32_t ReadInt32();
   uint32_t Read7BitLength();
   std::string ReadString();

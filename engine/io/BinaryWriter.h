@@ -8,6 +8,7 @@ namespace engine {
 
 class BinaryWriter {
  public:
+  void WriteByte(uint8_t value) { bytes_.push_back(value); }
   void WriteInt32(int32_t value);
   void Write7BitLength(uint32_t value);
   void WriteString(std::string_view text);

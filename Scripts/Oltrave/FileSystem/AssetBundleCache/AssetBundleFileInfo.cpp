@@ -1,0 +1,549 @@
+// Life of a record:
+//   placement: in the cache (mIsInDisk, the catalog's exist cache, the file), shipped (the
+//   catalog's shipped list), or only on the content server;
+//   DwnloadStart sends one GET whose body goes into "tmp_<md5>" (a shipped file is fetched through
+//   its file address, so a protected shipped bundle reaches the cache the same way);
+//   DwnloadUpdate, polled, verifies the finished file by MD5, moves it into place and opens it;
+//   opening goes by protection kind: plain at the path, offset into the file, XOR through a
+//   decoding stream that stays open with the bundle;
+//   LoadSync blocks in 5 ms sleeps, LoadAsync yields a frame at a time and retries failed records;
+//   unloads close the bundle with its objects, drop the request and the stream.
+#include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleFileInfo.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "Scripts/Oltrave/Base/BaseUtil.h"
+#include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleCatalogMgr.h"
+#include "Scripts/Oltrave/FileSystem/FileSystemSetting.h"
+#include "engine/io/Log.h"
+#include "engine/net/FileAddress.h"
+#include "engine/net/HttpClient.h"
+#include "engine/player/Application.h"
+#include "engine/player/Time.h"
+
+namespace Vantor {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+void RemoveQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+float Megabytes(int bytes) { return static_cast<float>(bytes) * (1.0f / 1048576.0f); }
+
+}  // namespace
+
+AssetBundleFileInfo::~AssetBundleFileInfo() {
+  if (unloadOperation) unloadOperation->WaitForCompletion();
+  assetBundle.reset();
+  webRequest.reset();
+  DropStream();
+}
+
+// ---- row and names ----
+
+void AssetBundleFileInfo::Import(engine::BinaryReader& reader) {
+  index = reader.ReadInt32();
+  fileName = reader.ReadString();
+  size = reader.ReadInt32();
+  md5 = reader.ReadString();
+  fileType = reader.ReadByte();
+  enscryptType = static_cast<EscryptType>(reader.ReadInt32());
+  enscryptParameter = reader.ReadInt32();
+  const int32_t depCount = reader.ReadInt32();
+  // Every position takes 4 bytes: a count that cannot fit in what is left is refused before anything
+  // is reserved for it.
+  if (depCount > 0 && static_cast<size_t>(depCount) > reader.remaining() / 4)
+    throw engine::BinaryReadError("dependency count " + std::to_string(depCount) + " runs past the end");
+  for (int32_t i = 0; i < depCount; ++i) depAssetIndexList.push_back(reader.ReadInt32());
+  const int32_t releaseCount = reader.ReadInt32();
+  if (releaseCount > 0 && static_cast<size_t>(releaseCount) > reader.remaining() / 4)
+    throw engine::BinaryReadError("release dependency count " + std::to_string(releaseCount) + " runs past the end");
+  for (int32_t i = 0; i < releaseCount; ++i) releaseDepAssetIndexList.push_back(reader.ReadInt32());
+}
+
+void AssetBundleFileInfo::Export(engine::BinaryWriter& writer) const {
+  writer.WriteInt32(index);
+  writer.WriteString(fileName);
+  writer.WriteInt32(size);
+  writer.WriteString(md5);
+  writer.WriteByte(fileType);
+  writer.WriteInt32(static_cast<int32_t>(enscryptType));
+  writer.WriteInt32(enscryptParameter);
+  writer.WriteInt32(static_cast<int32_t>(depAssetIndexList.size()));
+  for (int position : depAssetIndexList) writer.WriteInt32(position);
+  writer.WriteInt32(static_cast<int32_t>(releaseDepAssetIndexList.size()));
+  for (int position : releaseDepAssetIndexList) writer.WriteInt32(position);
+}
+
+nlohmann::ordered_json AssetBundleFileInfo::ToJson(const std::vector<std::shared_ptr<AssetBundleFileInfo>>& fileList) const {
+  nlohmann::ordered_json json;
+  json["index"] = index;
+  json["fileName"] = fileName;
+  json["size"] = Megabytes(size);
+  json["md5"] = md5;
+  json["fileType"] = static_cast<int>(fileType);
+  json["enscryptType"] = static_cast<int>(enscryptType);
+  json["enscryptParameter"] = enscryptParameter;
+  if (depAssetIndexList.empty()) return json;
+  int depSize = 0;
+  nlohmann::ordered_json deps = nlohmann::ordered_json::array();
+  for (int position : depAssetIndexList) {
+    const bool inside = position >= 0 && static_cast<size_t>(position) < fileList.size();
+    const AssetBundleFileInfo* dep = inside ? fileList[static_cast<size_t>(position)].get() : nullptr;
+    const int depBytes = dep ? dep->size : 0;
+    depSize += depBytes;
+    nlohmann::ordered_json entry;
+    entry["index"] = position;
+    entry["name"] = dep ? dep->fileName : "";
+    entry["size"] = Megabytes(depBytes);
+    deps.push_back(std::move(entry));
+  }
+  json["depSize"] = Megabytes(depSize);
+  json["depList"] = std::move(deps);
+  return json;
+}
+
+std::string AssetBundleFileInfo::GetFileNameWithMd5() const {
+  size_t dot = fileName.find_last_of('.');
+  if (dot == std::string::npos) {
+    engine::Log::Error("GetFileNameWithMd5 is wrong:" + fileName);
+    return "";
+  }
+  return fileName.substr(0, dot) + "_md5_" + md5 + fileName.substr(dot);
+}
+
+std::string AssetBundleFileInfo::GetDepIndexListString() const {
+  std::string text;
+  for (int position : depAssetIndexList) text += std::to_string(position) + ";";
+  return text;
+}
+
+AssetBundleFileInfo::FileType AssetBundleFileInfo::SetFileType(const std::string& fileName, const std::string& prefix) {
+  struct Rule {
+    std::string word;
+    FileType type;
+  };
+  // The order decides: "fish/bundles/fish/" before "fish/", "common" before "lobby/".
+  const Rule rules[] = {
+      {FileSystemSetting::assetProjLocalPathForDLL, UpdateDLL}, {"login/", Login}, {"fish/bundles/fish/", Fish},
+      {"fish/", Room}, {"qv_room_common", Room}, {"sound", Sound}, {"loading/", Loading}, {"common", Common},
+      {"lobby/", Lobby}, {"qv_lobby", Lobby}, {"equipment/", Equipment},
+  };
+  for (const Rule& rule : rules)
+    if (StartsWith(fileName, prefix + rule.word)) return rule.type;
+  return Unknown;
+}
+
+// ---- placement ----
+
+bool AssetBundleFileInfo::IsABExistInDisk() const {
+  if (mIsInDisk) return true;
+  if (catalog) return catalog->fileExistCache().IsFileExist(*this);
+  return Exists(GetDiskFileUrl(md5));
+}
+
+bool AssetBundleFileInfo::IsABExistInPkg() const {
+  return catalog && catalog->localFileList().count(fileNameWithMd5) > 0;
+}
+
+bool AssetBundleFileInfo::IsAssetNeedDwnload() const {
+  if (IsABExistInDisk()) return false;
+  if (!IsEnscrypted() && IsABExistInPkg()) return false;
+  return true;
+}
+
+void AssetBundleFileInfo::InitDwnloadStatus() {
+  if (!IsAssetNeedDwnload()) dwnloadStatus = EDwnloadStatus::LoadSuccess;
+}
+
+std::string AssetBundleFileInfo::GetCacheUrl() { return engine::Application::writableFolder().string() + "/___Cache"; }
+
+std::string AssetBundleFileInfo::GetDiskFileUrl(const std::string& md5) {
+  return engine::Application::writableFolder().string() + "/___Cache/" + md5;
+}
+
+std::string AssetBundleFileInfo::GetDiskTempFileUrl(const std::string& md5) {
+  return engine::Application::writableFolder().string() + "/___Cache/tmp_" + md5;
+}
+
+std::string AssetBundleFileInfo::GetPkgFileUrl() const {
+  return engine::Application::shippedFolder().string() + "/LocalAssets/" + fileNameWithMd5;
+}
+
+std::string AssetBundleFileInfo::GetRemoteUrl() const { return FileSystemSetting::GetAssetUrl() + GetFileNameWithMd5(); }
+
+void AssetBundleFileInfo::MakeSureCacheDir() {
+  try {
+    fs::create_directories(GetCacheUrl());
+  } catch (const std::exception& e) {
+    engine::Log::Error(e.what());
+  }
+}
+
+// Written beside the target and renamed over it, so a failed write never leaves half a file under
+// a digest's name.
+bool AssetBundleFileInfo::WriteSync(const std::string& md5, int offset, int size, const std::vector<uint8_t>& bytes) {
+  const std::string path = GetDiskFileUrl(md5);
+  const std::string temp = path + ".writing";
+  try {
+    if (offset < 0 || size < 0 || static_cast<size_t>(offset) > bytes.size() ||
+        static_cast<size_t>(size) > bytes.size() - static_cast<size_t>(offset))
+      throw std::out_of_range("offset and size lie outside the bytes");
+    fs::create_directories(fs::path(path).parent_path());
+    {
+      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bytes.data()) + offset, size);
+      out.flush();
+      if (!out) throw std::ios_base::failure("write failed");
+    }
+    fs::rename(temp, path);
+    return true;
+  } catch (const std::exception&) {
+    RemoveQuietly(temp);
+    engine::Log::Error("[AssetBundleFileInfo]File write to disk failed:" + path);
+    return false;
+  }
+}
+
+// ---- download ----
+
+engine::net::HttpRequest* AssetBundleFileInfo::DwnloadStart() {
+  if (IsABExistInDisk() || (!IsEnscrypted() && IsABExistInPkg())) {
+    dwnloadStatus = EDwnloadStatus::LoadSuccess;
+    return nullptr;
+  }
+  if (IsOpen()) return nullptr;
+  if (webRequest) return webRequest.get();
+  std::string url = GetRemoteUrl();
+  if (IsABExistInPkg()) url = engine::net::FileAddress::Of(GetPkgFileUrl());
+  MakeSureCacheDir();
+  webRequest = engine::net::HttpRequest::Get(url);
+  webRequest->SetBodyFile(GetDiskTempFileUrl(md5));
+  if (FileSystemSetting::webReqTimeout > 0) webRequest->SetTimeout(FileSystemSetting::webReqTimeout);
+  webRequest->Send();
+  dwnloadStatus = EDwnloadStatus::Loading;
+  errorMsg.clear();
+  return webRequest.get();
+}
+
+void AssetBundleFileInfo::ForgetRequest() { webRequest.reset(); }
+
+void AssetBundleFileInfo::DwnloadUpdate() {
+  if (dwnloadStatus == EDwnloadStatus::LoadSuccess || IsOpen() || !webRequest || !webRequest->IsDone()) return;
+  FinishRequest();
+  ForgetRequest();
+}
+
+void AssetBundleFileInfo::FinishRequest() {
+  const std::string url = webRequest->Url();
+  if (webRequest->Result() != engine::net::HttpResult::Success) {
+    dwnloadStatus = EDwnloadStatus::LoadFailed;
+    errorMsg = "[AssetBundleFileInfo]dwnload failed:" + url + ", size=" + std::to_string(size) + ", " + webRequest->Error();
+    engine::Log::Error(errorMsg);
+    return;
+  }
+  const std::string temp = GetDiskTempFileUrl(md5);
+  if (!Exists(temp)) {
+    // Two rows of one digest share the temporary file: the one that finished first moved it, and
+    // the cached file is the verified result of both.
+    if (Exists(GetDiskFileUrl(md5))) {
+      dwnloadStatus = EDwnloadStatus::LoadSuccess;
+      mIsInDisk = true;
+      LoadFromDisk();
+      return;
+    }
+    dwnloadStatus = EDwnloadStatus::LoadFailed;
+    errorMsg = "[AssetBundleFileInfo]dwnload failed file not exist:" + url;
+    engine::Log::Error(errorMsg);
+    return;
+  }
+  try {
+    if (!VerifyAndStore(url)) return;
+    LoadFromDisk();
+  } catch (const std::exception& e) {
+    dwnloadStatus = EDwnloadStatus::LoadFailed;
+    errorMsg = "[AssetBundleFileInfo]dwnload move temp file failed :" + url + ", size=" + std::to_string(size) +
+               ", error=" + e.what();
+    engine::Log::Error(errorMsg);
+  }
+}
+
+bool AssetBundleFileInfo::VerifyAndStore(const std::string& url) {
+  const std::string temp = GetDiskTempFileUrl(md5);
+  const std::string digest = BaseUtil::GetFileMd5FromStream(temp);
+  if (digest != md5) {
+    dwnloadStatus = EDwnloadStatus::LoadFailed;
+    errorMsg = "[AssetBundleFileInfo]dwnload file failed MD5 not equal:net" + digest + ", espect=" + md5;
+    engine::Log::Error(errorMsg);
+    RemoveQuietly(temp);
+    return false;
+  }
+  fs::rename(temp, GetDiskFileUrl(md5));
+  if (FileSystemSetting::showAssetDownloadLog)
+    engine::Log::Info("[AssetBundleFileInfo]dwnload write file success:" + url + ", size=" + std::to_string(size));
+  dwnloadStatus = EDwnloadStatus::LoadSuccess;
+  mIsInDisk = true;
+  if (catalog) catalog->fileExistCache().AddMd5(md5);
+  return true;
+}
+
+void AssetBundleFileInfo::Retry() {
+  if (dwnloadStatus != EDwnloadStatus::LoadFailed || retryCount <= 0) return;
+  --retryCount;
+  engine::Log::Error("retry start: leftCount=" + std::to_string(retryCount) + ", " + fileName);
+  DwnloadStart();
+  // A record that failed to open (its file is in place) opens again here; nothing else would.
+  if (!webRequest && dwnloadStatus == EDwnloadStatus::LoadSuccess) LoadAssetBundle();
+}
+
+void AssetBundleFileInfo::CancelLoading() {
+  if (dwnloadStatus != EDwnloadStatus::Loading) return;
+  if (webRequest) webRequest->Abort();
+  ForgetRequest();
+  dwnloadStatus = EDwnloadStatus::LoadFailed;
+  errorMsg.clear();
+}
+
+int AssetBundleFileInfo::GetLoadedSize() const {
+  if (webRequest) return static_cast<int>(webRequest->ReceivedBytes());
+  if (dwnloadStatus == EDwnloadStatus::LoadSuccess || IsOpen()) return size;
+  return 0;
+}
+
+// ---- opening ----
+
+void AssetBundleFileInfo::LoadFromDisk() {
+  LoadAssetBundleFromFile(GetDiskFileUrl(md5));
+  if (IsOpen() || dwnloadStatus != EDwnloadStatus::LoadFailed) return;
+  // A cached file that does not open is damaged: it goes, so a retry downloads it again.
+  DropStream();
+  RemoveQuietly(GetDiskFileUrl(md5));
+  mIsInDisk = false;
+  if (catalog) catalog->fileExistCache().RemoveMd5(md5);
+}
+
+void AssetBundleFileInfo::LoadFromPkg() { LoadAssetBundleFromFile(GetPkgFileUrl()); }
+
+void AssetBundleFileInfo::LoadAssetBundleFromFile(const std::string& localUrl) {
+  if (IsOpen()) return;
+  try {
+    ++profilerAssetBundleLoadedCount;
+    std::string why;
+    switch (enscryptType) {
+      case EscryptType::Null: assetBundle = engine::LoadedBundle::LoadFromFile(localUrl, &why); break;
+      case EscryptType::Offset:
+        assetBundle = engine::LoadedBundle::LoadFromFile(localUrl, static_cast<uint64_t>(std::max(0, enscryptParameter)), &why);
+        break;
+      case EscryptType::Xor:
+        if (!stream)
+          stream = std::make_unique<AssetBundleEncryptStream>(static_cast<uint8_t>(enscryptParameter & 0xFF), localUrl,
+                                                              FileMode::Open, FileAccess::Read, FileShare::None, 4096, false);
+        assetBundle = engine::LoadedBundle::LoadFromStream(*stream, &why);
+        break;
+      default: break;  // Des has no opener
+    }
+    if (assetBundle) return;
+    DropStream();
+    dwnloadStatus = EDwnloadStatus::LoadFailed;
+    errorMsg = "[AssetBundleFileInfo]LoadFromFile failed:" + fileName;
+  } catch (const std::exception& e) {
+    DropStream();
+    engine::Log::Error(std::string(e.what()) + ", " + fileName);
+  }
+}
+
+void AssetBundleFileInfo::LoadAssetBundle() {
+  if (IsOpen()) return;
+  if (IsABExistInDisk()) {
+    LoadFromDisk();
+    return;
+  }
+  if (!IsEnscrypted() && IsABExistInPkg()) {
+    LoadFromPkg();
+    return;
+  }
+  DwnloadStart();
+}
+
+// ---- loading ----
+
+void AssetBundleFileInfo::LoadAllDependencies() {
+  LoadAssetBundle();
+  for (AssetBundleFileInfo* dep : depList) dep->LoadAssetBundle();
+}
+
+bool AssetBundleFileInfo::IsAllDependenciesLoaded() const {
+  if (!IsOpen()) return false;
+  for (const AssetBundleFileInfo* dep : depList)
+    if (!dep->IsOpen()) return false;
+  return true;
+}
+
+int AssetBundleFileInfo::PollStep() {
+  DwnloadUpdate();
+  int failed = dwnloadStatus == EDwnloadStatus::LoadFailed ? 1 : 0;
+  for (AssetBundleFileInfo* dep : depList) {
+    dep->DwnloadUpdate();
+    if (dep->dwnloadStatus == EDwnloadStatus::LoadFailed) ++failed;
+  }
+  return failed;
+}
+
+engine::LoadedBundle* AssetBundleFileInfo::LoadSync() {
+  CancelRelease();
+  if (IsAllDependenciesLoaded()) return assetBundle.get();
+  LoadAllDependencies();
+  if (IsAllDependenciesLoaded()) return assetBundle.get();
+  // Wall time: the frame clock does not move while the main thread waits here.
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
+    if (waited.count() > FileSystemSetting::abDownloadWaitTimeForSync) {
+      engine::Log::Error("LoadSync failed: use time more then 10 seconds, " + fileName);
+      break;
+    }
+    engine::net::HttpClient::Shared().Pump();
+    if (PollStep() > 0 || IsAllDependenciesLoaded()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return IsOpen() ? assetBundle.get() : nullptr;
+}
+
+std::shared_ptr<AssetBundleFileInfo> AssetBundleFileInfo::Keep(AssetBundleFileInfo* info) {
+  std::shared_ptr<AssetBundleFileInfo> kept = info->weak_from_this().lock();
+  if (kept) return kept;
+  return std::shared_ptr<AssetBundleFileInfo>(info, [](AssetBundleFileInfo*) {});  // not shared: the caller owns it
+}
+
+engine::Task<engine::LoadedBundle*> AssetBundleFileInfo::LoadAsync() { return LoadAsyncOf(Keep(this)); }
+
+bool AssetBundleFileInfo::AnyFailedWithoutRetries() const {
+  auto spent = [](const AssetBundleFileInfo* info) {
+    return info->dwnloadStatus == EDwnloadStatus::LoadFailed && info->retryCount <= 0;
+  };
+  if (spent(this)) return true;
+  for (const AssetBundleFileInfo* dep : depList)
+    if (spent(dep)) return true;
+  return false;
+}
+
+engine::Task<engine::LoadedBundle*> AssetBundleFileInfo::LoadAsyncOf(std::shared_ptr<AssetBundleFileInfo> self) {
+  self->CancelRelease();
+  if (self->IsAllDependenciesLoaded()) co_return self->assetBundle.get();
+  self->LoadAllDependencies();
+  if (self->IsAllDependenciesLoaded()) co_return self->assetBundle.get();
+  const double start = engine::Time::realtimeSinceStartup();
+  for (;;) {
+    if (engine::Time::realtimeSinceStartup() - start > FileSystemSetting::abDownloadWaitTimeForAsync) break;
+    if (self->PollStep() == 0) {
+      if (self->IsAllDependenciesLoaded()) break;
+      co_await engine::wait::NextFrame();
+      continue;
+    }
+    if (self->dwnloadStatus == EDwnloadStatus::LoadFailed) self->Retry();
+    for (AssetBundleFileInfo* dep : self->depList)
+      if (dep->dwnloadStatus == EDwnloadStatus::LoadFailed) dep->Retry();
+    co_await engine::wait::NextFrame();
+    if (self->AnyFailedWithoutRetries()) break;
+  }
+  co_return self->IsOpen() ? self->assetBundle.get() : nullptr;
+}
+
+// A failed record ends the wait too: it would never open without a retry, and a waiting routine
+// (a scene load) then reports the failure instead of waiting for ever.
+bool AssetBundleFileInfo::keepWaiting() {
+  if (PollStep() > 0) return false;
+  return !IsAllDependenciesLoaded();
+}
+
+float AssetBundleFileInfo::percent() const {
+  auto loaded = [](const AssetBundleFileInfo* info) {
+    return info->webRequest ? static_cast<int64_t>(info->webRequest->ReceivedBytes()) : int64_t{info->size};
+  };
+  int64_t done = loaded(this);
+  int64_t total = size;
+  for (const AssetBundleFileInfo* dep : depList) {
+    done += loaded(dep);
+    total += dep->size;
+  }
+  if (total == 0) return 1.0f;
+  return static_cast<float>(done) / static_cast<float>(total);
+}
+
+// ---- release ----
+
+void AssetBundleFileInfo::CancelRelease() {
+  auto cancel = [](AssetBundleFileInfo* info) {
+    info->isWaitingRelease = false;
+    if (!info->unloadOperation) return;
+    info->unloadOperation->WaitForCompletion();
+    info->unloadOperation.reset();
+    info->assetBundle.reset();
+    info->DropStream();
+  };
+  cancel(this);
+  for (AssetBundleFileInfo* dep : releaseDepList) cancel(dep);
+}
+
+void AssetBundleFileInfo::DropStream() {
+  if (!stream) return;
+  try {
+    stream->Close();
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string(e.what()) + ", " + fileName);
+  }
+  stream.reset();
+}
+
+void AssetBundleFileInfo::Unload() {
+  if (unloadOperation) {
+    unloadOperation->WaitForCompletion();
+    unloadOperation.reset();
+  }
+  isWaitingRelease = false;
+  refCount = 0;
+  if (assetBundle) {
+    assetBundle->Unload(true);
+    assetBundle.reset();
+  }
+  if (webRequest) {
+    webRequest->Abort();
+    ForgetRequest();
+    // The download is gone with its request; a later load starts a new one.
+    if (dwnloadStatus == EDwnloadStatus::Loading) dwnloadStatus = EDwnloadStatus::Null;
+  }
+  DropStream();
+}
+
+std::shared_ptr<engine::BundleUnloadOperation> AssetBundleFileInfo::UnloadAsync() {
+  isWaitingRelease = false;
+  refCount = 0;
+  if (assetBundle && assetBundle->IsLoaded()) {
+    unloadOperation = assetBundle->UnloadAsync(true);
+    assetBundle.reset();
+  }
+  if (webRequest) {
+    webRequest->Abort();
+    ForgetRequest();
+    if (dwnloadStatus == EDwnloadStatus::Loading) dwnloadStatus = EDwnloadStatus::Null;
+  }
+  DropStream();
+  return unloadOperation;
+}
+
+}  // namespace Vantor
