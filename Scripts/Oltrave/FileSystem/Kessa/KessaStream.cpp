@@ -89,14 +89,19 @@ engine::Routine KessaStream::LoadFileSystem() {
   mCSharpInitCoroutine = host->StartGlobalCoroutine(InitPackageOuter(CSHARP_PACKAGE_NAME));
   mSoundInitCoroutine = host->StartGlobalCoroutine(InitPackageOuter(SOUND_PACKAGE_NAME));
   mVideoInitCoroutine = host->StartGlobalCoroutine(InitPackageOuter(VIDEO_PACKAGE_NAME));
+  // The facade (and this stream with it) can be destroyed while the packages come up: from here on
+  // only copies taken now are used.
+  std::vector<engine::RoutineHandle> setups{mDefaultInitCoroutine, mCSharpInitCoroutine, mSoundInitCoroutine,
+                                            mVideoInitCoroutine};
+  engine::Routine rest = PruneDefaultCache(std::move(setups), mDefaultPackage);
+  co_await std::move(rest);
+}
 
-  co_await mDefaultInitCoroutine;
-  co_await mCSharpInitCoroutine;
-  co_await mSoundInitCoroutine;
-  co_await mVideoInitCoroutine;
-
-  if (mDefaultPackage) {
-    auto prune = mDefaultPackage->PruneCache();
+engine::Routine KessaStream::PruneDefaultCache(std::vector<engine::RoutineHandle> setups,
+                                               std::shared_ptr<kessa::Package> defaultPackage) {
+  for (engine::RoutineHandle& setup : setups) co_await setup;
+  if (defaultPackage) {
+    auto prune = defaultPackage->PruneCache();
     if (prune) co_await *prune;
   }
   PerformanceRecorder::End();
@@ -220,7 +225,7 @@ void KessaStream::UnloadALL() {
 
 void KessaStream::AddHandle(const std::string& key, AssetHandle handle) {
   auto [it, inserted] = mLoadedAssetHandleDic.try_emplace(key);
-  if (inserted) mLoadedOrder.push_back(key);
+  if (inserted) mLoadedOrderAt[key] = mLoadedOrder.insert(mLoadedOrder.end(), key);
   it->second.handleList.push_back(std::move(handle));
 }
 
@@ -308,7 +313,10 @@ void KessaStream::RemoveMainAsset(std::string key) {
     engine::Log::Info("kessa RemoveMainAsset:" + key);
   }
   mLoadedAssetHandleDic.erase(it);
-  std::erase(mLoadedOrder, key);
+  if (auto at = mLoadedOrderAt.find(key); at != mLoadedOrderAt.end()) {
+    mLoadedOrder.erase(at->second);
+    mLoadedOrderAt.erase(at);
+  }
   mMainAssetKeys.erase(key);
 }
 

@@ -5,6 +5,7 @@
 // four packages side by side; its request side loads assets from the default package and records the
 // handles per key, with the main and global key sets that decide what a level change releases; it
 // loads scenes from the default package and downloads that package in the background.
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -91,10 +92,14 @@ class KessaStream : public BaseStream {
   struct PackageTraits;
   static const PackageTraits& Traits(const std::string& name);
 
+  // The set-up routines run on the root's host and may outlive the stream: none of them touches the
+  // stream after its first suspension.
   engine::Routine InitPackageOuter(std::string name);
   engine::Routine InitPackageInner(std::string name);
-  engine::Routine UpdatePackageManifest(std::string name);
-  engine::Routine ShowLostAndWait();
+  static engine::Routine UpdatePackageManifest(std::string name);
+  static engine::Routine ShowLostAndWait();
+  static engine::Routine PruneDefaultCache(std::vector<engine::RoutineHandle> setups,
+                                           std::shared_ptr<kessa::Package> defaultPackage);
   engine::Ref<engine::Asset> GetAssetManaged(std::string key, const engine::Type& type);
   void AddHandle(const std::string& key, AssetHandle handle);
   // Static and given the package, so a scene load running on the root's host never reaches back
@@ -106,7 +111,10 @@ class KessaStream : public BaseStream {
 
   std::shared_ptr<kessa::Package> mDefaultPackage;
   std::unordered_map<std::string, HandleInfo> mLoadedAssetHandleDic;
-  std::vector<std::string> mLoadedOrder;  // keys of mLoadedAssetHandleDic in the order first loaded
+  // Keys of mLoadedAssetHandleDic in the order first loaded, and where each stands in that list, so
+  // that forgetting a key costs the same however many are recorded.
+  std::list<std::string> mLoadedOrder;
+  std::unordered_map<std::string, std::list<std::string>::iterator> mLoadedOrderAt;
   std::set<std::string> mGlobalAssetKey;
   std::set<std::string> mMainAssetKeys;
   bool mIsEditorSimulate;

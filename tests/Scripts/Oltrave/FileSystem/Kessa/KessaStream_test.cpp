@@ -2,6 +2,9 @@
 // failure path through the lost window, the verification preference, versions and the logger.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
+
 #include "KessaStreamTest.h"
 #include "Scripts/Oltrave/FileSystem/FileSystemSetting.h"
 #include "Scripts/Oltrave/FileSystem/StreamMgr.h"
@@ -48,6 +51,26 @@ TEST_F(KessaStreamTest, FirstStartCreatesTheFourPackagesInOrderAndUpdatesEach) {
     EXPECT_EQ(found, 1u) << mark << "\n" << log.Dump();
   }
   EXPECT_EQ(stream.defaultPackage(), kessa::Manager::defaultPackage());
+}
+
+// The facade (and its stream) can go while the packages come up, the start routine living on in its
+// own host. The stream's bytes are overwritten once it is destroyed, so a read of it would crash.
+TEST_F(KessaStreamTest, TheStartGoesOnWithoutTouchingAStreamDestroyedMeanwhile) {
+  Publish("v1");
+  alignas(KessaStream) unsigned char storage[sizeof(KessaStream)];
+  auto* stream = new (storage) KessaStream(false);
+  auto routine = Start(*stream);
+  Step(1.0 / 60);
+  stream->~KessaStream();
+  std::memset(storage, 0xA5, sizeof storage);
+  ASSERT_TRUE(RunUntil([&] { return routine.IsDone(); })) << log.Dump();
+  EXPECT_EQ(log.CountPrefix("[performance] LoadFileSystem "), 1u) << log.Dump();
+  for (const char* finished : {"KessaStream UpdatePackageManifest_Default finished",
+                               "KessaStream UpdatePackageManifest_DLL finished",
+                               "KessaStream UpdatePackageManifest_Sound finished",
+                               "KessaStream UpdatePackageManifest_Video finished"})
+    EXPECT_TRUE(log.Has(finished)) << finished;
+  EXPECT_EQ(kessa::Manager::FindPackage("CSharpPackage")->activeVersion(), "v1");
 }
 
 TEST_F(KessaStreamTest, ASecondStartOnTheCacheAsksOnlyForVersionsAndCreatesNothingTwice) {
