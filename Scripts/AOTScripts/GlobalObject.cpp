@@ -48,7 +48,8 @@ void GlobalObject::OnReceivedFromAndroid(const std::string& msg) {
 
 void GlobalObject::OnReceivedFromIOS(const std::string& msg) {
   if (ISdkMgr* sdk = sdkMgr.get()) return sdk->OnReceivedFromIOS(msg);
-  engine::Log::Error("GlobalObject sdkMgr not exist:" + msg);
+  // The length, never the message: SDK messages can carry login tokens.
+  engine::Log::Error("GlobalObject sdkMgr not exist:" + std::to_string(msg.size()) + " bytes");
 }
 
 }  // namespace Vantor

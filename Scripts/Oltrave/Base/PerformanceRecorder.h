@@ -16,9 +16,11 @@ class PerformanceRecorder {
   // Opens a mark that closes when the returned scope ends.
   static PerformanceRecorderHandler BeginUsing(std::string msg);
 
-  // "[performance]{indent} {label} {seconds}", the seconds in the shortest text that reads back to
-  // the same 32-bit float.
+  // "[performance]{indent} {label} {seconds}", the seconds in the runtime's default float text.
   static std::string FormatLine(size_t depth, const std::string& label, float seconds);
+  // The runtime's default text of a 32-bit float (shortest round-trip digits; "E" form for very
+  // small or very large values).
+  static std::string FloatText(float value);
 
  private:
   struct Info {

@@ -13,13 +13,11 @@ class SceneSingletonObject : public SingletonBase {
  public:
   static inline engine::Ref<T> instance;
 
-  // Null without a level starter, or when its scene object is gone.
+  // Null without a level starter, or when its scene object is gone. Under an inactive scene object
+  // the new component wakes only when the object is activated: until then Get answers null and
+  // creates no other, and that component becomes the instance when it wakes.
   static T* Get() {
-    if (!instance) {
-      ILevelStartor* starter = ILevelStartor::Get();
-      engine::SceneObject* object = starter ? starter->gameObject() : nullptr;
-      if (object && object->IsAlive()) SceneObjectExtensionBase::RegisterSingleton<T>(*object);
-    }
+    if (!instance && !mWaitingForWake) Create();
     InitOnce(instance.get());
     return instance.get();
   }
@@ -27,8 +25,24 @@ class SceneSingletonObject : public SingletonBase {
   static bool CheckInstance() { return instance != nullptr; }
 
  protected:
-  void OnWake() override { Publish(instance, this); }
+  void OnWake() override {
+    mWaitingForWake.reset();
+    Publish(instance, this);
+  }
   void OnDestroy() override { Unpublish(instance, this); }
+
+ private:
+  // The component created under an inactive scene object, not woken yet.
+  static inline engine::Ref<T> mWaitingForWake;
+
+  static void Create() {
+    ILevelStartor* starter = ILevelStartor::Get();
+    engine::SceneObject* object = starter ? starter->gameObject() : nullptr;
+    if (!object || !object->IsAlive()) return;
+    SceneObjectExtensionBase::RegisterSingleton<T>(*object);
+    if (instance || object->childCount() == 0) return;
+    mWaitingForWake = object->child(object->childCount() - 1).template Find<T>();
+  }
 };
 
 }  // namespace Vantor

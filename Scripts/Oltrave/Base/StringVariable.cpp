@@ -48,8 +48,11 @@ T WholeOrZero(std::string_view text) {
   return ParseWhole(text, v) == WholeResult::Ok ? v : T(0);
 }
 
+bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'; }
+
 // A decimal number: white space around, a sign, "." as the decimal point, an exponent, and ","
-// between the digits of the integer part. Anything else reads as 0.
+// between the digits of the integer part. Anything else reads as 0, the words for infinity and
+// not-a-number included.
 float FloatOrZero(std::string_view text) {
   std::string_view s = Trim(text);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -58,6 +61,7 @@ float FloatOrZero(std::string_view text) {
   bool inInteger = true, sawDigit = false;
   for (char c : s) {
     if (c == ',' && inInteger && sawDigit) continue;
+    if (!IsNumberChar(c)) return 0;
     if (c == '.' || c == 'e' || c == 'E') inInteger = false;
     sawDigit = sawDigit || (c >= '0' && c <= '9');
     plain.push_back(c);

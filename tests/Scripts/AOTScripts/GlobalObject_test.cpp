@@ -112,10 +112,11 @@ TEST_F(GlobalObjectTest, ATemplateWithoutTheWindowSetOnItsRootLeavesNothingBehin
 TEST_F(GlobalObjectTest, SdkMessagesGoToTheManagerOrLogTheirPlatformsError) {
   GlobalObject::Initialize();
   GlobalObject* root = GlobalObject::Get();
-  root->OnReceivedFromIOS("x");
-  root->OnReceivedFromAndroid("x");
-  EXPECT_EQ(log.texts(LogLevel::Error),
-            (std::vector<std::string>{"GlobalObject sdkMgr not exist:x", "GlobalObject sdkMgr not exist"}));
+  // The iOS line tells the message's length only: a message can carry a login token.
+  root->OnReceivedFromIOS("token=secret");
+  root->OnReceivedFromAndroid("token=secret");
+  EXPECT_EQ(log.texts(LogLevel::Error), (std::vector<std::string>{"GlobalObject sdkMgr not exist:12 bytes",
+                                                                  "GlobalObject sdkMgr not exist"}));
   auto sdk = SceneObject::Create("sdk")->Attach<FakeSdk>();
   root->sdkMgr = sdk;
   root->OnReceivedFromAndroid("{\"pay\":1}");

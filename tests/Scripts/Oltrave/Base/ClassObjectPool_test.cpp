@@ -1,8 +1,10 @@
 #include "Scripts/Oltrave/Base/ClassObjectPool.h"
+#include "Scripts/Oltrave/Base/ClassObjectPoolMgr.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "support/LogCapture.h"
@@ -55,4 +57,13 @@ TEST(ClassObjectPoolTest, NullReleaseIsRefusedWithAWarning) {
   EXPECT_EQ(pool.count(), 0);
   EXPECT_TRUE(log.Has(engine::LogLevel::Warning, "ClassObjectPool.Release: null instance ignored"));
   EXPECT_NE(pool.New(), nullptr);
+}
+
+// The manager the logic module names: a public constructor and nothing else.
+TEST(ClassObjectPoolTest, TheManagerIsAnEmptyClassWithAPublicConstructor) {
+  static_assert(std::is_empty_v<Vantor::ClassObjectPoolMgr>);
+  static_assert(std::is_nothrow_default_constructible_v<Vantor::ClassObjectPoolMgr>);
+  Vantor::ClassObjectPoolMgr manager;
+  (void)manager;
+  SUCCEED();
 }

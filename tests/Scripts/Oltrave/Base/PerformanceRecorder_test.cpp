@@ -40,7 +40,23 @@ TEST_F(PerformanceRecorderTest, SecondsAreTheShortestTextOfTheFloat) {
     float seconds;
     const char* text;
   };
-  const Case cases[] = {{1.25f, "1.25"}, {0.1f, "0.1"}, {0, "0"}, {3.3333333f, "3.3333333"}, {1e-7f, "1e-07"}};
+  const Case cases[] = {{1.25f, "1.25"},
+                        {0.1f, "0.1"},
+                        {0, "0"},
+                        {3.3333333f, "3.3333333"},
+                        {0.0001f, "0.0001"},
+                        {0.00012345f, "0.00012345"},
+                        {6.4413995e-05f, "6.4413995E-05"},
+                        {1e-7f, "1E-07"},
+                        {1.5e-38f, "1.5E-38"},
+                        {123456790.0f, "123456790"},
+                        {100000000.0f, "100000000"},
+                        {1e9f, "1E+09"},
+                        {1.5e10f, "1.5E+10"},
+                        {3e38f, "3E+38"},
+                        {-2.5f, "-2.5"},
+                        {-6.4413995e-05f, "-6.4413995E-05"},
+                        {1234.5f, "1234.5"}};
   for (const Case& c : cases)
     EXPECT_EQ(PerformanceRecorder::FormatLine(0, "x", c.seconds), std::string("[performance] x ") + c.text);
   EXPECT_EQ(PerformanceRecorder::FormatLine(2, "catalog load", 2), "[performance]\t\t catalog load 2");

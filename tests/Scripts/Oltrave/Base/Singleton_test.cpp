@@ -111,6 +111,30 @@ TEST_F(SingletonTest, SceneKindNeedsALevelStarterAndEndsWithItsScene) {
   EXPECT_EQ(SceneThing::Get(), nullptr);
 }
 
+TEST_F(SingletonTest, SceneKindUnderAnInactiveStarterCreatesOneInstanceThatTakesOverWhenItWakes) {
+  auto starterObject = SceneObject::Create("Starter");
+  auto starter = starterObject->Attach<Starter>();
+  ILevelStartor::instance = InterfaceRef<ILevelStartor>(starter);
+  starterObject->Activate(false);
+  EXPECT_EQ(SceneThing::Get(), nullptr);
+  EXPECT_EQ(SceneThing::Get(), nullptr);
+  EXPECT_EQ(SceneThing::Get(), nullptr);
+  ASSERT_EQ(starterObject->childCount(), 1u);
+  starterObject->Activate(true);
+  SceneThing* thing = SceneThing::Get();
+  ASSERT_NE(thing, nullptr);
+  EXPECT_EQ(&thing->sceneObject(), &starterObject->child(0));
+  EXPECT_EQ(starterObject->childCount(), 1u);
+  EXPECT_FALSE(log.HasPrefix("SingletonObject multiple:"));
+  // That one gone before it ever woke, the next Get makes a new one.
+  DestroyNow(thing->sceneObject().ref());
+  starterObject->Activate(false);
+  EXPECT_EQ(SceneThing::Get(), nullptr);
+  DestroyNow(starterObject->child(0).ref());
+  EXPECT_EQ(SceneThing::Get(), nullptr);
+  EXPECT_EQ(starterObject->childCount(), 1u);
+}
+
 TEST_F(SingletonTest, BaseDestructionHandlerRunsTheDestroyHook) {
   auto obj = SceneObject::Create("p");
   obj->Attach<Plain>();

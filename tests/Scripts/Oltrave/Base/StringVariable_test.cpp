@@ -63,8 +63,15 @@ TEST(StringVariableTest, DecimalNumbers) {
       {".5", 0.5f},      {"7.", 7.0f},        {"1,234.5", 1234.5f}, {"1e39", inf}, {"-1e39", -inf},
       {"1e-50", 0.0f},   {"abc", 0.0f},       {"", 0.0f},     {"1.2.3", 0.0f},  {"0x10", 0.0f},
       {",5", 0.0f},      {"1.5x", 0.0f},      {"1,5", 15.0f},
+      // The words for infinity and not-a-number are no decimal numbers.
+      {"inf", 0.0f},     {"-inf", 0.0f},      {"+inf", 0.0f}, {"Infinity", 0.0f}, {"nan", 0.0f},
+      {"NaN", 0.0f},     {" nan ", 0.0f},     {"-nan(1)", 0.0f},
   };
   for (const Case& c : cases) EXPECT_EQ(StringVariable(c.text).floatValue(), c.value) << c.text;
+  const engine::Vector3 v = StringVariable("inf,nan,2").vectorValue();
+  EXPECT_EQ(v.x, 0.0f);
+  EXPECT_EQ(v.y, 0.0f);
+  EXPECT_EQ(v.z, 2.0f);
 }
 
 TEST(StringVariableTest, OnlyTheWordTrueIsTrue) {
