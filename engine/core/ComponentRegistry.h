@@ -95,6 +95,24 @@ ENGINE_PLAIN_FIELD(std::string)
 ENGINE_PLAIN_FIELD(std::vector<std::string>)
 #undef ENGINE_PLAIN_FIELD
 
+// Enumerations are stored by their number.
+template <class E>
+  requires std::is_enum_v<E>
+struct FieldReader<E> {
+  static void Read(E& out, const nlohmann::json& j, const TemplateContext&) {
+    out = static_cast<E>(j.get<std::underlying_type_t<E>>());
+  }
+};
+// A list of any readable type, as a JSON array.
+template <class V>
+struct FieldReader<std::vector<V>> {
+  static void Read(std::vector<V>& out, const nlohmann::json& j, const TemplateContext& ctx) {
+    std::vector<V> items(j.size());
+    for (size_t i = 0; i < j.size(); ++i) FieldReader<V>::Read(items[i], j.at(i), ctx);
+    out = std::move(items);
+  }
+};
+
 template <>
 struct FieldReader<Vector2> {
   static void Read(Vector2& out, const nlohmann::json& j, const TemplateContext&) {

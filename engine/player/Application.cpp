@@ -10,6 +10,7 @@ struct AppState {
   std::string version = "1.0.0";
   NetworkReach reach = NetworkReach::LocalNetwork;
   bool runInBackground = false;
+  bool playing = true;
 };
 AppState& S() {
   static AppState s;
@@ -31,6 +32,8 @@ NetworkReach Application::networkReach() { return S().reach; }
 void Application::SetNetworkReach(NetworkReach reach) { S().reach = reach; }
 bool Application::runInBackground() { return S().runInBackground; }
 void Application::SetRunInBackground(bool run) { S().runInBackground = run; }
+bool Application::isPlaying() { return S().playing; }
+void Application::SetPlaying(bool playing) { S().playing = playing; }
 void Application::Reset() { S() = AppState{}; }
 
 }  // namespace engine

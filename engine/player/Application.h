@@ -29,6 +29,10 @@ class Application {
   static void SetNetworkReach(NetworkReach reach);
   static bool runInBackground();
   static void SetRunInBackground(bool run);
+  // Whether the game runs (true) or its content is being edited (false); some toolkit parts act
+  // differently in the editor.
+  static bool isPlaying();
+  static void SetPlaying(bool playing);
 
   static void Reset();
 };
