@@ -1,7 +1,6 @@
 #include "effects/scene/QV_FishEffFollow.h"
 
 #include "effects/scene/FollowProxy.h"
-#include "engine/core/ComponentRegistry.h"
 
 using namespace engine;
 
@@ -23,11 +22,6 @@ void QV_FishEffFollow::Follow() {
 }
 
 static const bool registered = [] {
-  ComponentRegistry::Register<QV_FishEffFollow>("QV_FishEffFollow")
-      .Field("FollowRoot", &QV_FishEffFollow::FollowRoot)
-      .Field("bMove", &QV_FishEffFollow::bMove)
-      .Field("bKeepPosSame", &QV_FishEffFollow::bKeepPosSame)
-      .Field("bResRotation", &QV_FishEffFollow::bResRotation)
-      .Field("temp", &QV_FishEffFollow::temp);
+  QV_FishEffFollow::Register<QV_FishEffFollow>("QV_FishEffFollow");
   return true;
 }();

@@ -6,21 +6,14 @@
 #include "effects/scene/QV_FishEffFollowManager.h"
 #include "effects/scene/QV_FishEffFollowNew.h"
 #include "support/EngineTest.h"
+#include "support/VectorExpect.h"
 
 using namespace engine;
+using testing_support::ExpectNear;
+using testing_support::ExpectSameRotation;
 using testing_support::EngineTest;
 
 namespace {
-
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-4f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-void ExpectSameRotation(const Quaternion& a, const Quaternion& b) {
-  for (Vector3 probe : {Vector3{1, 0, 0}, Vector3{0, 1, 0}, Vector3{0, 0, 1}}) ExpectNear(a.Rotate(probe), b.Rotate(probe));
-}
 
 class FollowTest : public EngineTest {
  protected:

@@ -1,18 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "support/EngineTest.h"
+#include "support/VectorExpect.h"
 #include "engine/core/SceneObject.h"
 
 using namespace engine;
+using testing_support::ExpectNear;
+using testing_support::ExpectSameRotation;
 using testing_support::EngineTest;
 
 namespace {
-
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-4f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 class TransformTest : public EngineTest {};
 

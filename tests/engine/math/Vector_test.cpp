@@ -1,21 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/math/Vector.h"
+#include "support/VectorExpect.h"
 
 using namespace engine;
+using testing_support::ExpectNear;
+using testing_support::ExpectSameRotation;
 
 namespace {
-
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-3f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-// Angles of a rotation match when they turn a few probe vectors the same way.
-void ExpectSameRotation(const Quaternion& a, const Quaternion& b) {
-  for (Vector3 probe : {Vector3{1, 0, 0}, Vector3{0, 1, 0}, Vector3{0, 0, 1}}) ExpectNear(a.Rotate(probe), b.Rotate(probe));
-}
 
 Quaternion Axis(Vector3 axis, float degrees) {
   const float h = degrees * kDegToRad * 0.5f;

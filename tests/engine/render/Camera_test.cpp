@@ -1,21 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "support/EngineTest.h"
+#include "support/VectorExpect.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Template.h"
 #include "engine/player/Screen.h"
 #include "engine/render/Camera.h"
 
 using namespace engine;
+using testing_support::ExpectNear;
+using testing_support::ExpectSameRotation;
 using testing_support::EngineTest;
 
 namespace {
-
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-3f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 class CameraTest : public EngineTest {
  protected:
