@@ -26,30 +26,33 @@ struct Permutation {
 };
 const Permutation kPerm;
 
+// Cheaper than std::floor and a conversion; callers keep v within the int range.
+int FloorToInt(float v) {
+  const int i = static_cast<int>(v);
+  return v < static_cast<float>(i) ? i - 1 : i;
+}
+
 float Fade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 float Lerp(float a, float b, float t) { return a + t * (b - a); }
 
-// Dot product of one of eight gradient directions with the offset (x, y).
-float Grad(uint8_t hash, float x, float y) {
-  switch (hash & 7) {
-    case 0: return x + y;
-    case 1: return -x + y;
-    case 2: return x - y;
-    case 3: return -x - y;
-    case 4: return x;
-    case 5: return -x;
-    case 6: return y;
-    default: return -y;
-  }
-}
+// Dot product of one of eight gradient directions with the offset (x, y). A table rather than a
+// switch: the hash is random, so a branch on it would be mispredicted half the time.
+constexpr float kGradX[8] = {1, -1, 1, -1, 1, -1, 0, 0};
+constexpr float kGradY[8] = {1, 1, -1, -1, 0, 0, 1, -1};
+float Grad(uint8_t hash, float x, float y) { return kGradX[hash & 7] * x + kGradY[hash & 7] * y; }
+
+// The lattice repeats every 256 units, so far points fold back without changing the value.
+float Fold(float v) { return std::fabs(v) < 1e6f ? v : std::fmod(v, 256.0f); }
 
 }  // namespace
 
 float Noise::Gradient(float x, float y) {
-  const float fx = std::floor(x), fy = std::floor(y);
-  const int xi = static_cast<int>(static_cast<long long>(fx) & 255);
-  const int yi = static_cast<int>(static_cast<long long>(fy) & 255);
-  const float dx = x - fx, dy = y - fy;
+  if (!std::isfinite(x) || !std::isfinite(y)) return 0.5f;
+  x = Fold(x);
+  y = Fold(y);
+  const int ix = FloorToInt(x), iy = FloorToInt(y);
+  const int xi = ix & 255, yi = iy & 255;
+  const float dx = x - static_cast<float>(ix), dy = y - static_cast<float>(iy);
   const auto& p = kPerm.p;
   const uint8_t aa = p[p[xi] + yi], ab = p[p[xi] + yi + 1];
   const uint8_t ba = p[p[xi + 1] + yi], bb = p[p[xi + 1] + yi + 1];

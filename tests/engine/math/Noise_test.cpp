@@ -28,6 +28,18 @@ TEST(NoiseTest, StaysInZeroToOneAndIsSmoothAndRepeatable) {
   EXPECT_FLOAT_EQ(Noise::Perlin(3, 7), 0.5f);  // whole-number points are the gradients' zeros
 }
 
+TEST(NoiseTest, FarAndNonFinitePointsGiveAValue) {
+  EXPECT_FLOAT_EQ(Noise::Perlin(std::nanf(""), 1), 0.5f);
+  EXPECT_FLOAT_EQ(Noise::Perlin(1, INFINITY), 0.5f);
+  for (float far : {3e9f, -3e9f, 1e30f}) {
+    const float v = Noise::Perlin(far, 0.5f);
+    EXPECT_GE(v, 0.0f);
+    EXPECT_LE(v, 1.0f);
+  }
+  // The lattice repeats every 256 units.
+  EXPECT_NEAR(Noise::Perlin(2000000.25f, 0.5f), Noise::Perlin(2000000.25f - 256 * 7812, 0.5f), 1e-6f);
+}
+
 TEST(NoiseTest, TestsCanReplaceTheSource) {
   Noise::SetSource([](float, float) { return 0.25f; });
   EXPECT_EQ(Noise::Perlin(1.3f, 2.7f), 0.25f);

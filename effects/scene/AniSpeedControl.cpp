@@ -1,0 +1,26 @@
+#include "effects/scene/AniSpeedControl.h"
+
+#include <cmath>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/fx/ClipAnimation.h"
+
+using namespace engine;
+
+void AniSpeedControl::OnUpdate() {
+  if (std::fabs(m_fAniSetSpeed - m_fAniUseSpeed) > 0.001f) SetAniSpeed();
+}
+
+void AniSpeedControl::SetAniSpeed() {
+  // Without an animation the speed still counts as applied, so it is not looked for every frame.
+  if (Ref<ClipAnimation> animation = sceneObject().FindInChildren<ClipAnimation>())
+    for (ClipState& state : animation->states()) state.speed = m_fAniSetSpeed;
+  m_fAniUseSpeed = m_fAniSetSpeed;
+}
+
+static const bool registered = [] {
+  ComponentRegistry::Register<AniSpeedControl>("AniSpeedControl")
+      .Field("m_fAniSetSpeed", &AniSpeedControl::m_fAniSetSpeed)
+      .Field("m_fAniUseSpeed", &AniSpeedControl::m_fAniUseSpeed);
+  return true;
+}();
