@@ -1,6 +1,54 @@
+// Catalog load (LoadFileSystem, a routine that yields only while its two asynchronous requests run):
+//   1. the remote digest "FileSystemMd5.zomt": one asynchronous GET, else up to 5 blocking tries;
+//      it is used only when it is 32 upper-case hex digits (it names a cache file);
+//   2. no remote digest: the shipped catalog, verified by the shipped digest, not cached;
+//   3. a cached catalog named by the remote digest, verified (a damaged one is deleted);
+//   4. the shipped catalog when the shipped digest equals the remote one, cached;
+//   5. the remote catalog, one asynchronous GET and up to 5 blocking tries, verified, cached;
+//   then decipher, parse (every count and length checked against the bytes left, rows committed
+//   only when the whole catalog reads), link, copy protected shipped bundles into the cache, list
+//   the cache, and finish: whatever happened, isLoadingFinished ends true.
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleCatalogMgr.h"
 
+#include <fmt/format.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "Scripts/Oltrave/Base/BaseUtil.h"
+#include "Scripts/Oltrave/Base/PerformanceRecorder.h"
+#include "Scripts/Oltrave/Base/RC4Util.h"
+#include "Scripts/Oltrave/FileSystem/FileSystemSetting.h"
+#include "engine/io/Files.h"
+#include "engine/io/Log.h"
+#include "engine/net/FileAddress.h"
+#include "engine/player/Application.h"
+#include "engine/player/Time.h"
+
 namespace Vantor {
+namespace {
+
+// The smallest row: index, two empty texts, size, category, kind, parameter and two counts.
+constexpr size_t kMinRowBytes = 4 + 1 + 4 + 1 + 1 + 4 + 4 + 4 + 4;
+constexpr int kBlockingTries = 5;
+
+void SleepBetweenTries() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
+
+std::string TextOf(const AssetBundleCatalogMgr::Bytes& bytes) {
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+std::unique_ptr<engine::net::HttpRequest> SendGet(const std::string& url) {
+  auto request = engine::net::HttpRequest::Get(url);
+  if (FileSystemSetting::webReqTimeout >= 1) request->SetTimeout(FileSystemSetting::webReqTimeout);
+  request->Send();
+  return request;
+}
+
+std::string ShippedPath(const std::string& name) { return FileSystemSetting::GetPkgAssetUrl() + name; }
+
+}  // namespace
 
 AssetBundleCatalogMgr::~AssetBundleCatalogMgr() {
   for (const auto& info : mInfoList) {
@@ -10,9 +58,390 @@ AssetBundleCatalogMgr::~AssetBundleCatalogMgr() {
   }
 }
 
-void AssetBundleCatalogMgr::AddInfo(std::shared_ptr<AssetBundleFileInfo> info) {
+void AssetBundleCatalogMgr::AddInfo(InfoPtr info) {
   info->catalog = this;
+  mInfoDic.Set(info->fileName, info);
   mInfoList.push_back(std::move(info));
+}
+
+// ---- names ----
+
+bool AssetBundleCatalogMgr::IsValidMd5(const std::string& text) {
+  if (text.size() != 32) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  return true;
+}
+
+bool AssetBundleCatalogMgr::IsValidFileName(const std::string& fileName) {
+  if (fileName.empty() || fileName.front() == '/') return false;
+  if (fileName.find_first_of("\\:") != std::string::npos) return false;
+  for (char c : fileName)
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  size_t start = 0;
+  while (start <= fileName.size()) {
+    size_t end = fileName.find('/', start);
+    if (end == std::string::npos) end = fileName.size();
+    std::string_view part(fileName.data() + start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string AssetBundleCatalogMgr::DigestAddress() {
+  return FileSystemSetting::GetAssetUrl() + FileSystemSetting::GetFileSystemNameMd5Runtime();
+}
+
+std::string AssetBundleCatalogMgr::CatalogAddress() {
+  return FileSystemSetting::GetAssetUrl() + FileSystemSetting::GetFileSystemNameRuntime();
+}
+
+// ---- cipher ----
+
+void AssetBundleCatalogMgr::DecryptFile(std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) {
+    engine::Log::Error("[error]encrypt file failed, file size is null");
+    return;
+  }
+  try {
+    RC4Util::Decrypt(bytes);
+  } catch (const std::exception& e) {
+    engine::Log::Error(e.what());
+  }
+}
+
+std::vector<uint8_t> AssetBundleCatalogMgr::DecryptFileReturnNew(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> copy = bytes;
+  DecryptFile(copy);
+  return copy;
+}
+
+void AssetBundleCatalogMgr::EncryptFile(const std::string& fileName) {
+  try {
+    auto bytes = engine::files::ReadBytes(fileName);
+    if (!bytes) throw std::ios_base::failure("cannot read " + fileName);
+    if (bytes->empty()) {
+      engine::Log::Error("[error]encrypt file failed, file size is null");
+      return;
+    }
+    RC4Util::Encrypt(*bytes);
+    if (!engine::files::WriteAtomic(fileName, *bytes)) throw std::ios_base::failure("cannot write " + fileName);
+  } catch (const std::exception& e) {
+    engine::Log::Error(e.what());
+  }
+}
+
+// ---- parsing ----
+
+std::optional<std::vector<AssetBundleCatalogMgr::InfoPtr>> AssetBundleCatalogMgr::ParseCatalog(const Bytes& bytes) {
+  if (!bytes) return std::nullopt;
+  std::vector<uint8_t> plain = DecryptFileReturnNew(*bytes);
+  engine::BinaryReader reader(plain);
+  std::vector<InfoPtr> rows;
+  try {
+    const int32_t version = reader.ReadInt32();
+    if (version != CATALOG_VERSION) {
+      engine::Log::Error(fmt::format("[error] catalog version failed:version={}, expect version={}", version,
+                                     CATALOG_VERSION));
+      return std::vector<InfoPtr>{};
+    }
+    const int32_t count = reader.ReadInt32();
+    if (count > 0 && static_cast<size_t>(count) > reader.remaining() / kMinRowBytes)
+      throw engine::BinaryReadError(fmt::format("{} rows cannot fit in the {} bytes left", count, reader.remaining()));
+    rows.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int32_t i = 0; i < count; ++i) {
+      auto info = std::make_shared<AssetBundleFileInfo>();
+      info->Import(reader);
+      if (!IsValidMd5(info->md5) || !IsValidFileName(info->fileName)) {
+        engine::Log::Error(fmt::format("[error] catalog row {} left out: fileName={}, md5={}", i, info->fileName, info->md5));
+        rows.push_back(nullptr);
+        continue;
+      }
+      info->fileNameWithMd5 = info->GetFileNameWithMd5();
+      rows.push_back(std::move(info));
+    }
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("[error] catalog read failed:") + e.what());
+    return std::nullopt;
+  }
+  return rows;
+}
+
+void AssetBundleCatalogMgr::Commit(const std::vector<InfoPtr>& rows, std::vector<InfoPtr>* list, AssetBundleInfoMap* map) {
+  for (const InfoPtr& info : rows) {
+    if (!info) continue;
+    if (list) list->push_back(info);
+    if (map) map->Set(info->fileName, info);
+  }
+}
+
+void AssetBundleCatalogMgr::LoadCatalog(const Bytes& bytes, std::vector<InfoPtr>* list, AssetBundleInfoMap* map) {
+  auto rows = ParseCatalog(bytes);
+  if (rows) Commit(*rows, list, map);
+}
+
+void AssetBundleCatalogMgr::LoadCatalogFromFile(const std::string& fileName, std::vector<InfoPtr>& list) {
+  PerformanceRecorder::Begin("catalog LoadCatalogFromFile");
+  if (engine::files::IsFile(fileName)) LoadCatalog(engine::files::ReadBytes(fileName), &list, nullptr);
+  PerformanceRecorder::End();
+}
+
+// Positions are those of this load's own rows; one outside them, or naming a row that was left
+// out, is reported and skipped.
+void AssetBundleCatalogMgr::LinkDepAsset(const std::vector<InfoPtr>& rows) {
+  for (const InfoPtr& info : mInfoList) info->catalog = this;
+  auto at = [&](const AssetBundleFileInfo& owner, int position) -> AssetBundleFileInfo* {
+    if (position >= 0 && static_cast<size_t>(position) < rows.size() && rows[static_cast<size_t>(position)])
+      return rows[static_cast<size_t>(position)].get();
+    engine::Log::Error(fmt::format("[error] catalog dependency {} of {} is not a row", position, owner.fileName));
+    return nullptr;
+  };
+  for (const InfoPtr& info : rows) {
+    if (!info || mInfoDic.Find(info->fileName) != info.get()) continue;  // replaced by a later duplicate
+    for (int position : info->depAssetIndexList)
+      if (AssetBundleFileInfo* dep = at(*info, position)) info->depList.push_back(dep);
+    for (int position : info->releaseDepAssetIndexList)
+      if (AssetBundleFileInfo* dep = at(*info, position)) info->releaseDepList.push_back(dep);
+  }
+}
+
+// ---- blocking readers ----
+
+AssetBundleCatalogMgr::Bytes AssetBundleCatalogMgr::SyncHttp(const std::string& url, const std::optional<std::string>& md5) {
+  try {
+    auto request = engine::net::HttpRequest::Get(url);
+    if (FileSystemSetting::webReqTimeout >= 1) request->SetTimeout(FileSystemSetting::webReqTimeout);
+    request->Send();
+    request->WaitBlocking();
+    if (request->Result() != engine::net::HttpResult::Success) {
+      const std::string error = request->Error().empty() ? "unknown" : request->Error();
+      engine::Log::Warning("SyncHttp error:" + url + "," + error);
+      return std::nullopt;
+    }
+    std::vector<uint8_t> body(request->Body().begin(), request->Body().end());
+    if (md5 && BaseUtil::CalcFileMd5(body) != *md5) {
+      engine::Log::Error("SyncHttp md5 error:" + url);
+      return std::nullopt;
+    }
+    return body;
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("SyncHttp failed:") + url + ", " + e.what());
+    return std::nullopt;
+  }
+}
+
+std::string AssetBundleCatalogMgr::SyncHttpText(const std::string& url, const std::optional<std::string>& md5) {
+  return TextOf(SyncHttp(url, md5));
+}
+
+std::optional<std::string> AssetBundleCatalogMgr::SyncHttpText(const std::string& url,
+                                                               const std::optional<std::string>& md5, int tryMaxCount) {
+  for (int i = 0; i < tryMaxCount; ++i) {
+    std::string text = SyncHttpText(url, md5);
+    if (!text.empty()) return text;
+    SleepBetweenTries();
+  }
+  return std::nullopt;
+}
+
+AssetBundleCatalogMgr::Bytes AssetBundleCatalogMgr::SyncLoadFromDisk(const std::string& url,
+                                                                     const std::optional<std::string>& md5) {
+  auto bytes = engine::files::ReadBytes(url);
+  if (!bytes) {
+    engine::Log::Error("SyncLoadFromDisk failed:" + url + ", the file cannot be read");
+    return std::nullopt;
+  }
+  if (md5 && BaseUtil::CalcFileMd5(*bytes) != *md5) {
+    engine::Log::Error("SyncHttp md5 error:" + url);
+    return std::nullopt;
+  }
+  engine::Log::Info("SyncLoadFromDisk success:" + url);
+  return bytes;
+}
+
+std::string AssetBundleCatalogMgr::SyncLoadFromDiskText(const std::string& url, const std::optional<std::string>& md5) {
+  return TextOf(SyncLoadFromDisk(url, md5));
+}
+
+// The shipped folder is read like a file on the iPhone, and through its file address elsewhere.
+AssetBundleCatalogMgr::Bytes AssetBundleCatalogMgr::SyncLoadFromStreamingAssets(const std::string& url,
+                                                                               const std::optional<std::string>& md5) {
+  if (engine::Application::platform() == engine::RuntimePlatform::IPhone) return SyncLoadFromDisk(url, md5);
+  return SyncHttp(engine::net::FileAddress::Of(url), md5);
+}
+
+std::string AssetBundleCatalogMgr::SyncLoadFromStreamingAssetsText(const std::string& url,
+                                                                   const std::optional<std::string>& md5) {
+  return TextOf(SyncLoadFromStreamingAssets(url, md5));
+}
+
+void AssetBundleCatalogMgr::WriteCache(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (!engine::files::WriteAtomic(path, bytes)) engine::Log::Error("catalog cache write failed:" + path);
+}
+
+void AssetBundleCatalogMgr::CopyFromStreamingAssetToDisk(const std::string& url, const std::string& md5) {
+  try {
+    const std::string target = AssetBundleFileInfo::GetDiskFileUrl(md5);
+    if (engine::files::Exists(target)) return;
+    Bytes bytes = SyncLoadFromStreamingAssets(url, md5);
+    if (!bytes) return;
+    if (!engine::files::WriteAtomic(target, *bytes)) throw std::ios_base::failure("cannot write " + target);
+    engine::Log::Info("CopyFromStreamingAssetToDisk success:" + url + ", md5=" + md5);
+  } catch (const std::exception&) {
+    engine::Log::Error("CopyFromStreamingAssetToDisk failed:" + url);
+  }
+}
+
+// Only shipped rows can be copied; for any other protected row there is nothing in the shipped
+// folder to read.
+void AssetBundleCatalogMgr::CopyEnscryptFileToDisk() {
+  engine::Log::Info(fmt::format("CopyEnscryptFileToDisk begin:{}", engine::Time::realtimeSinceStartup()));
+  for (const InfoPtr& info : mInfoList) {
+    if (static_cast<int>(info->enscryptType) < 2 || info->IsABExistInDisk() || !info->IsABExistInPkg()) continue;
+    CopyFromStreamingAssetToDisk(ShippedPath(info->fileNameWithMd5), info->md5);
+  }
+  engine::Log::Info(fmt::format("CopyEnscryptFileToDisk end:{}", engine::Time::realtimeSinceStartup()));
+}
+
+// ---- shipped list and change test ----
+
+void AssetBundleCatalogMgr::Load() {
+  AssetBundleFileInfo::MakeSureCacheDir();
+  LoadLocalFileList();
+}
+
+void AssetBundleCatalogMgr::LoadLocalFileList() {
+  std::string text = SyncLoadFromStreamingAssetsText(ShippedPath(FILE_LIST_NAME));
+  if (text.empty()) {
+    engine::Log::Info("LoadPkgFileList failed");
+    return;
+  }
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
+    mLocalFileList.insert(std::string(line));
+    start = end + 1;
+  }
+}
+
+bool AssetBundleCatalogMgr::IsNetConnected() {
+  try {
+    return !SyncHttpText(DigestAddress()).empty();
+  } catch (const std::exception& e) {
+    engine::Log::Error(e.what());
+    return false;
+  }
+}
+
+bool AssetBundleCatalogMgr::IsCatalogChanged() {
+  try {
+    std::string remote = SyncHttpText(DigestAddress() + BaseUtil::TimeStamp());
+    if (remote.empty() || !IsValidMd5(remote)) return false;
+    if (engine::files::Exists(AssetBundleFileInfo::GetDiskFileUrl(remote))) return false;
+    return SyncLoadFromStreamingAssetsText(ShippedPath(DIGEST_NAME)) != remote;
+  } catch (const std::exception& e) {
+    engine::Log::Error(e.what());
+    return false;
+  }
+}
+
+// ---- the load ----
+
+std::optional<std::string> AssetBundleCatalogMgr::RemoteDigestOf(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  if (IsValidMd5(text)) return text;
+  engine::Log::Error("[error] catalog digest is not an MD5 text, ignored:" + text.substr(0, 64));
+  return std::nullopt;
+}
+
+AssetBundleCatalogMgr::Bytes AssetBundleCatalogMgr::CachedCatalog(const std::string& path, const std::string& digest) {
+  if (!engine::files::IsFile(path)) return std::nullopt;
+  Bytes bytes = engine::files::ReadBytes(path);
+  if (bytes && BaseUtil::CalcFileMd5(*bytes) == digest) return bytes;
+  engine::Log::Error("[error] cached catalog damaged, removed:" + path);
+  engine::files::RemoveFile(path);
+  return std::nullopt;
+}
+
+AssetBundleCatalogMgr::Bytes AssetBundleCatalogMgr::ShippedCatalog(const std::string& digest) {
+  if (SyncLoadFromStreamingAssetsText(ShippedPath(DIGEST_NAME)) != digest) return std::nullopt;
+  return SyncLoadFromStreamingAssets(ShippedPath(CATALOG_NAME), digest);
+}
+
+void AssetBundleCatalogMgr::UseCatalog(const Bytes& bytes) {
+  PerformanceRecorder::Begin("catalog load");
+  if (bytes) {
+    PerformanceRecorder::Begin("catalog LoadCatalog");
+    auto rows = ParseCatalog(bytes);
+    if (rows) Commit(*rows, &mInfoList, &mInfoDic);
+    PerformanceRecorder::End();
+    PerformanceRecorder::Begin("catalog LinkDepAsset");
+    LinkDepAsset(rows ? *rows : std::vector<InfoPtr>{});
+    PerformanceRecorder::End();
+    PerformanceRecorder::Begin("catalog CopyEnscryptFileToDisk");
+    CopyEnscryptFileToDisk();
+    PerformanceRecorder::End();
+  } else {
+    engine::Log::Error("catalog file not found");
+  }
+  PerformanceRecorder::End();
+}
+
+engine::Routine AssetBundleCatalogMgr::LoadFileSystem() {
+  mIsLoadingFinished = false;
+  const double start = engine::Time::realtimeSinceStartup();
+  Load();
+  const std::string digestAddress = DigestAddress();
+  auto digestRequest = SendGet(digestAddress + BaseUtil::TimeStamp());
+  co_await *digestRequest;
+  std::string digestText;
+  if (digestRequest->Result() == engine::net::HttpResult::Success) digestText = digestRequest->Body();
+  digestRequest.reset();
+  if (digestText.empty()) digestText = SyncHttpText(digestAddress + BaseUtil::TimeStamp(), std::nullopt, kBlockingTries).value_or("");
+  const std::optional<std::string> remote = RemoteDigestOf(digestText);
+
+  Bytes catalog;
+  if (!remote) {
+    std::string shippedDigest = SyncLoadFromStreamingAssetsText(ShippedPath(DIGEST_NAME));
+    if (!shippedDigest.empty()) catalog = SyncLoadFromStreamingAssets(ShippedPath(CATALOG_NAME), shippedDigest);
+  } else {
+    engine::Log::Info("fsmd5url=" + digestAddress);
+    const std::string cachePath = AssetBundleFileInfo::GetDiskFileUrl(*remote);
+    catalog = CachedCatalog(cachePath, *remote);
+    if (!catalog) {
+      catalog = ShippedCatalog(*remote);
+      if (catalog) WriteCache(cachePath, *catalog);
+    }
+    if (!catalog) {
+      const std::string catalogAddress = CatalogAddress();
+      engine::Log::Info("fsurl=" + catalogAddress);
+      auto request = SendGet(catalogAddress + BaseUtil::TimeStamp());
+      co_await *request;
+      if (request->Result() == engine::net::HttpResult::Success) {
+        std::vector<uint8_t> body(request->Body().begin(), request->Body().end());
+        if (BaseUtil::CalcFileMd5(body) == *remote) catalog = std::move(body);
+      }
+      request.reset();
+      for (int i = 0; !catalog && i < kBlockingTries; ++i) {
+        catalog = SyncHttp(catalogAddress + BaseUtil::TimeStamp(), *remote);
+        if (!catalog) SleepBetweenTries();
+      }
+      if (catalog) {
+        WriteCache(cachePath, *catalog);
+      } else {
+        engine::Log::Error("LoadFileSystem failed");
+      }
+    }
+  }
+  UseCatalog(catalog);
+  mFileExistCache.Init();
+  engine::Log::Info(fmt::format("Load catalog use time:{}", engine::Time::realtimeSinceStartup() - start));
+  mIsLoadingFinished = true;
 }
 
 }  // namespace Vantor

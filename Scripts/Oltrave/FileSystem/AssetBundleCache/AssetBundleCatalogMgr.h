@@ -1,19 +1,35 @@
 #pragma once
-// The bundle catalog of the catalog-backed stream: every bundle row with its size, MD5, category,
-// protection kind and dependencies, the names of the shipped bundles and the names present in the
-// cache. A plain object owned by its stream.
+// The bundle catalog of the catalog-backed stream, a plain object owned by its stream: every bundle
+// row with its size, MD5, category, protection kind and dependencies, the names of the shipped
+// bundles and the names present in the cache. Its load chooses the catalog from the cache, the
+// shipped folder or the content server, verifies, deciphers, parses and links it. On top of the
+// rows it keeps the asset keys that protect bundles from release, the current scene bundle, the
+// release passes and a queue of the bundles not cached yet.
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleFileExistCache.h"
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleFileInfo.h"
+#include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleInfoMap.h"
+#include "engine/routine/Routine.h"
 
 namespace Vantor {
 
 class AssetBundleCatalogMgr {
  public:
+  using InfoPtr = std::shared_ptr<AssetBundleFileInfo>;
+  using Bytes = std::optional<std::vector<uint8_t>>;
+
+  static constexpr int32_t CATALOG_VERSION = 20240509;
+  static constexpr const char* CATALOG_NAME = "FileSystem.zomt";
+  static constexpr const char* DIGEST_NAME = "FileSystemMd5.zomt";
+  static constexpr const char* FILE_LIST_NAME = "filelist.zomt";
+
   AssetBundleCatalogMgr() = default;
   // Unlinks every row, so a row still held elsewhere no longer points here.
   ~AssetBundleCatalogMgr();
@@ -21,17 +37,65 @@ class AssetBundleCatalogMgr {
   AssetBundleCatalogMgr& operator=(const AssetBundleCatalogMgr&) = delete;
 
   AssetBundleFileExistCache& fileExistCache() { return mFileExistCache; }
-  const std::vector<std::shared_ptr<AssetBundleFileInfo>>& infos() const { return mInfoList; }
+  bool isLoadingFinished() const { return mIsLoadingFinished; }
+  bool isCatalogChanged() const { return mCatalogChanged; }
+  const std::vector<InfoPtr>& infos() const { return mInfoList; }
+  const AssetBundleInfoMap& infoList() const { return mInfoDic; }
   const std::unordered_set<std::string>& localFileList() const { return mLocalFileList; }
   std::unordered_set<std::string>& GetLocalFileList() { return mLocalFileList; }
 
-  // Rows added by hand (tests and tools); the catalog load adds them from the catalog file.
-  void AddInfo(std::shared_ptr<AssetBundleFileInfo> info);
+  // ---- loading ----
+  engine::Routine LoadFileSystem();
+  // Makes the cache folder and reads the shipped list.
+  void Load();
+  bool IsCatalogChanged();
+  // Rows added by hand (tests and tools), linked to this catalog but to no dependency.
+  void AddInfo(InfoPtr info);
+
+  static bool IsNetConnected();
+  // Deciphers and parses; rows are committed only when the whole catalog reads. Either target may
+  // be null.
+  static void LoadCatalog(const Bytes& bytes, std::vector<InfoPtr>* list, AssetBundleInfoMap* map);
+  static void LoadCatalogFromFile(const std::string& fileName, std::vector<InfoPtr>& list);
+  static void DecryptFile(std::vector<uint8_t>& bytes);
+  static std::vector<uint8_t> DecryptFileReturnNew(const std::vector<uint8_t>& bytes);
+  static void EncryptFile(const std::string& fileName);
+  static Bytes SyncHttp(const std::string& url, const std::optional<std::string>& md5 = std::nullopt);
+  static std::string SyncHttpText(const std::string& url, const std::optional<std::string>& md5 = std::nullopt);
+  static std::optional<std::string> SyncHttpText(const std::string& url, const std::optional<std::string>& md5,
+                                                 int tryMaxCount);
+  static Bytes SyncLoadFromDisk(const std::string& url, const std::optional<std::string>& md5 = std::nullopt);
+  static std::string SyncLoadFromDiskText(const std::string& url, const std::optional<std::string>& md5 = std::nullopt);
+  static Bytes SyncLoadFromStreamingAssets(const std::string& url, const std::optional<std::string>& md5 = std::nullopt);
+  static std::string SyncLoadFromStreamingAssetsText(const std::string& url,
+                                                     const std::optional<std::string>& md5 = std::nullopt);
+  static void CopyFromStreamingAssetToDisk(const std::string& url, const std::string& md5);
+
+  // The checks a name from the catalog or the server passes before it becomes a path.
+  static bool IsValidMd5(const std::string& text);
+  static bool IsValidFileName(const std::string& fileName);
+  static std::string DigestAddress();
+  static std::string CatalogAddress();
 
  private:
-  std::vector<std::shared_ptr<AssetBundleFileInfo>> mInfoList;
+  // One parse: the rows in file order, a left-out row as null.
+  static std::optional<std::vector<InfoPtr>> ParseCatalog(const Bytes& bytes);
+  static void Commit(const std::vector<InfoPtr>& rows, std::vector<InfoPtr>* list, AssetBundleInfoMap* map);
+  void LinkDepAsset(const std::vector<InfoPtr>& rows);
+  void CopyEnscryptFileToDisk();
+  void LoadLocalFileList();
+  static void WriteCache(const std::string& path, const std::vector<uint8_t>& bytes);
+  static std::optional<std::string> RemoteDigestOf(const std::string& text);
+  Bytes CachedCatalog(const std::string& path, const std::string& digest);
+  Bytes ShippedCatalog(const std::string& digest);
+  void UseCatalog(const Bytes& bytes);
+
+  std::vector<InfoPtr> mInfoList;
+  AssetBundleInfoMap mInfoDic;
   std::unordered_set<std::string> mLocalFileList;
   AssetBundleFileExistCache mFileExistCache;
+  bool mIsLoadingFinished = false;
+  bool mCatalogChanged = false;
 };
 
 }  // namespace Vantor

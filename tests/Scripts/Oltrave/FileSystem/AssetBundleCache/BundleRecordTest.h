@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Scripts/Oltrave/Base/BaseUtil.h"
+#include "Scripts/Oltrave/Base/RC4Util.h"
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleCatalogMgr.h"
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleFileInfo.h"
 #include "Scripts/Oltrave/FileSystem/FileSystemSetting.h"
@@ -48,11 +49,59 @@ inline std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// One row of a test catalog.
+struct RowSpec {
+  RowSpec(std::string fileName, std::string md5, int size, int fileType = 0, Info::EscryptType kind = Info::EscryptType::Null,
+          int parameter = 0, std::vector<int> deps = {}, std::vector<int> releaseDeps = {})
+      : fileName(std::move(fileName)), md5(std::move(md5)), size(size), fileType(fileType), kind(kind),
+        parameter(parameter), deps(std::move(deps)), releaseDeps(std::move(releaseDeps)) {}
+  std::string fileName;
+  std::string md5;
+  int size = 0;
+  int fileType = 0;
+  Info::EscryptType kind = Info::EscryptType::Null;
+  int parameter = 0;
+  std::vector<int> deps;
+  std::vector<int> releaseDeps;
+};
+
+inline std::vector<uint8_t> PlainCatalog(const std::vector<RowSpec>& rows,
+                                         int32_t version = Vantor::AssetBundleCatalogMgr::CATALOG_VERSION) {
+  engine::BinaryWriter writer;
+  writer.WriteInt32(version);
+  writer.WriteInt32(static_cast<int32_t>(rows.size()));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    Info row;
+    row.index = static_cast<int>(i);
+    row.fileName = rows[i].fileName;
+    row.md5 = rows[i].md5;
+    row.size = rows[i].size;
+    row.fileType = static_cast<uint8_t>(rows[i].fileType);
+    row.enscryptType = rows[i].kind;
+    row.enscryptParameter = rows[i].parameter;
+    row.depAssetIndexList = rows[i].deps;
+    row.releaseDepAssetIndexList = rows[i].releaseDeps;
+    row.Export(writer);
+  }
+  return writer.bytes();
+}
+
+// The stored (enciphered) form of a plain catalog.
+inline std::vector<uint8_t> Encipher(std::vector<uint8_t> plain) {
+  Vantor::RC4Util::Encrypt(plain);
+  return plain;
+}
+
+// A valid MD5 text that differs per seed.
+inline std::string FakeMd5(int seed) { return Md5(Bytes("row" + std::to_string(seed))); }
+
 class BundleRecordTest : public testing_support::EngineTest {
  protected:
   BundleRecordTest() {
     server.Start();
     temp.Write("resources/cdn.txt", server.Url("/"));
+    temp.Write("resources/channel.txt", "debug");
+    temp.Write("resources/localversion.txt", "1.0.0");
     Vantor::FileSystemSetting::GetCDN();
     Vantor::FileSystemSetting::SetCDN(server.Url("/"));
     Info::profilerAssetBundleLoadedCount = 0;
