@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "Scripts/Oltrave/Base/PerformanceRecorder.h"
 #include "Scripts/Oltrave/Base/RC4Util.h"
 #include "Scripts/Oltrave/FileSystem/FileSystemSetting.h"
+#include "Scripts/Oltrave/FileSystem/StreamMgr.h"
 #include "engine/io/Files.h"
 #include "engine/io/Log.h"
 #include "engine/net/FileAddress.h"
@@ -442,6 +444,157 @@ engine::Routine AssetBundleCatalogMgr::LoadFileSystem() {
   mFileExistCache.Init();
   engine::Log::Info(fmt::format("Load catalog use time:{}", engine::Time::realtimeSinceStartup() - start));
   mIsLoadingFinished = true;
+}
+
+// ---- lookups, keys and releases ----
+
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+AssetBundleFileInfo* AssetBundleCatalogMgr::FindInfo(const std::string& abName) {
+  if (AssetBundleFileInfo* info = mInfoDic.Find(abName)) return info;
+  const std::string special = StreamMgr::CheckInstance() ? StreamMgr::instance->lastSpecialName : "";
+  engine::Log::Warning(fmt::format("AssetBundleInfoListMgr find failed:{0}, {1}", abName, special));
+  return nullptr;
+}
+
+void AssetBundleCatalogMgr::AddGlobalAssetKey(const std::string& key, const std::string& abName) {
+  if (AssetBundleFileInfo* info = FindInfo(Lower(abName))) mGlobalAssetKeyToAssetBundleDic[key] = info;
+}
+
+void AssetBundleCatalogMgr::AddMainAssetKey(const std::string& key, const std::string& abName) {
+  if (AssetBundleFileInfo* info = FindInfo(Lower(abName))) mMainAssetKeyToAssetBundleDic[key] = info;
+}
+
+void AssetBundleCatalogMgr::RemoveMainAssetKey(const std::string& key) { mMainAssetKeyToAssetBundleDic.erase(key); }
+
+void AssetBundleCatalogMgr::ClearMainAssetKeys() {
+  mMainAssetKeyToAssetBundleDic.clear();
+  if (mSceneAssetBundle) mMainAssetKeyToAssetBundleDic[mSceneAssetBundle->fileName] = mSceneAssetBundle;
+}
+
+AssetBundleFileInfo* AssetBundleCatalogMgr::LoadScene(const std::string& name) {
+  AssetBundleFileInfo* info = FindInfo(Lower(name));
+  if (!info) return nullptr;
+  // As the other loads do: a scene bundle picked by a running release pass must stay open.
+  info->CancelRelease();
+  info->LoadAllDependencies();
+  mSceneAssetBundle = info;
+  return info;
+}
+
+AssetBundleFileInfo* AssetBundleCatalogMgr::LoadAssetBundleSync(const std::string& name) {
+  AssetBundleFileInfo* info = FindInfo(Lower(name));
+  if (!info) return nullptr;
+  info->LoadSync();
+  return info->IsOpen() ? info : nullptr;
+}
+
+engine::Task<AssetBundleFileInfo*> AssetBundleCatalogMgr::LoadAsyncOf(InfoPtr info) {
+  co_await info->LoadAsync();
+  co_return info->IsOpen() ? info.get() : nullptr;
+}
+
+engine::Task<AssetBundleFileInfo*> AssetBundleCatalogMgr::LoadAssetBundleAsync(const std::string& name) {
+  AssetBundleFileInfo* info = FindInfo(Lower(name));
+  if (!info) return engine::Task<AssetBundleFileInfo*>::FromResult(nullptr);
+  std::shared_ptr<AssetBundleFileInfo> kept = info->weak_from_this().lock();
+  if (!kept) kept = std::shared_ptr<AssetBundleFileInfo>(info, [](AssetBundleFileInfo*) {});
+  return LoadAsyncOf(std::move(kept));
+}
+
+void AssetBundleCatalogMgr::UnloadAllAssetBundle() {
+  for (const InfoPtr& info : mInfoList) info->Unload();
+}
+
+int AssetBundleCatalogMgr::GetAllLoadedABCount() const {
+  return static_cast<int>(std::count_if(mInfoList.begin(), mInfoList.end(), [](const InfoPtr& info) { return info->IsOpen(); }));
+}
+
+void AssetBundleCatalogMgr::MarkDic(const std::map<std::string, AssetBundleFileInfo*>& map, int markId) {
+  const bool depDep = FileSystemSetting::enableReleaseDepDep;
+  for (const auto& [key, info] : map) {
+    info->marked = markId;
+    for (AssetBundleFileInfo* releaseDep : info->releaseDepList) {
+      releaseDep->marked = markId;
+      if (!depDep) continue;
+      for (AssetBundleFileInfo* dep : releaseDep->depList) dep->marked = markId;
+    }
+  }
+}
+
+int AssetBundleCatalogMgr::MarkProtected() {
+  // The frame number, offset by one: rows start marked 0, which must not read as protected in the
+  // first frame.
+  const int markId = static_cast<int>(engine::Time::frameCount()) + 1;
+  MarkDic(mGlobalAssetKeyToAssetBundleDic, markId);
+  MarkDic(mMainAssetKeyToAssetBundleDic, markId);
+  return markId;
+}
+
+bool AssetBundleCatalogMgr::IsReleasable(const AssetBundleFileInfo& info, int markId) const {
+  return info.marked != markId && info.IsOpen() && info.fileType != AssetBundleFileInfo::Loading;
+}
+
+void AssetBundleCatalogMgr::ReleaseUnused() {
+  const int markId = MarkProtected();
+  for (const InfoPtr& info : mInfoList) {
+    if (!IsReleasable(*info, markId)) continue;
+    const std::string line = "[release]unload ab:" + info->fileName;
+    PerformanceRecorder::Begin(line);
+    info->Unload();
+    PerformanceRecorder::End();
+    engine::Log::Info(line);
+  }
+}
+
+engine::Routine AssetBundleCatalogMgr::CoReleaseUnused() {
+  const int markId = MarkProtected();
+  mWaitingReleaseABList.clear();
+  for (const InfoPtr& info : mInfoList) {
+    info->isWaitingRelease = IsReleasable(*info, markId);
+    if (info->isWaitingRelease) mWaitingReleaseABList.push_back(info.get());
+  }
+  int releaseCount = 0;
+  // A copy: a new pass may rebuild the shared list while this one walks.
+  const std::vector<AssetBundleFileInfo*> walk = mWaitingReleaseABList;
+  for (AssetBundleFileInfo* info : walk) {
+    if (!info->isWaitingRelease) continue;  // loaded again since it was picked
+    PerformanceRecorder::Begin("Release ab UnloadAsync:" + info->fileName);
+    info->Unload();
+    PerformanceRecorder::End();
+    info->unloadOperation.reset();
+    ++releaseCount;
+    co_await engine::wait::NextFrame();
+  }
+  engine::Log::Info(fmt::format("release ab releaseCount={0}", releaseCount));
+}
+
+void AssetBundleCatalogMgr::CollectUnloadedFiles() {
+  for (const InfoPtr& info : mInfoList) {
+    if (info->fileType == AssetBundleFileInfo::Icon || info->fileType == AssetBundleFileInfo::Sound) continue;
+    if (info->IsABExistInDisk()) continue;
+    mUnloadedFileInfoList.push_back(info.get());
+  }
+}
+
+AssetBundleFileInfo* AssetBundleCatalogMgr::PopUnloadedFileInfo() {
+  if (mUnloadedFileInfoList.empty()) return nullptr;
+  AssetBundleFileInfo* info = mUnloadedFileInfoList.front();
+  mUnloadedFileInfoList.erase(mUnloadedFileInfoList.begin());
+  return info;
+}
+
+void AssetBundleCatalogMgr::RemoveFromUnloadedFileInfoList(AssetBundleFileInfo* info) {
+  auto it = std::find(mUnloadedFileInfoList.begin(), mUnloadedFileInfoList.end(), info);
+  if (it != mUnloadedFileInfoList.end()) mUnloadedFileInfoList.erase(it);
 }
 
 }  // namespace Vantor

@@ -52,6 +52,32 @@ class AssetBundleCatalogMgr {
   // Rows added by hand (tests and tools), linked to this catalog but to no dependency.
   void AddInfo(InfoPtr info);
 
+  // ---- lookups, keys and releases ----
+  // The row of that exact file name; a miss logs a warning with the facade's lastSpecialName.
+  AssetBundleFileInfo* FindInfo(const std::string& abName);
+  void AddGlobalAssetKey(const std::string& key, const std::string& abName);
+  void AddMainAssetKey(const std::string& key, const std::string& abName);
+  void RemoveMainAssetKey(const std::string& key);
+  // Keeps only the scene bundle, under its own file name.
+  void ClearMainAssetKeys();
+  // Starts the row and its direct dependencies, cancelling a pending release, and remembers it as
+  // the scene bundle.
+  AssetBundleFileInfo* LoadScene(const std::string& name);
+  AssetBundleFileInfo* LoadAssetBundleSync(const std::string& name);
+  engine::Task<AssetBundleFileInfo*> LoadAssetBundleAsync(const std::string& name);
+  void UnloadAllAssetBundle();
+  int GetAllLoadedABCount() const;
+  void ReleaseUnused();
+  engine::Routine CoReleaseUnused();
+  void CollectUnloadedFiles();
+  int GetUnloadedFileCount() const { return static_cast<int>(mUnloadedFileInfoList.size()); }
+  AssetBundleFileInfo* PopUnloadedFileInfo();
+  void RemoveFromUnloadedFileInfoList(AssetBundleFileInfo* info);
+
+  const std::map<std::string, AssetBundleFileInfo*>& globalAssetKeys() const { return mGlobalAssetKeyToAssetBundleDic; }
+  const std::map<std::string, AssetBundleFileInfo*>& mainAssetKeys() const { return mMainAssetKeyToAssetBundleDic; }
+  AssetBundleFileInfo* sceneAssetBundle() const { return mSceneAssetBundle; }
+
   static bool IsNetConnected();
   // Deciphers and parses; rows are committed only when the whole catalog reads. Either target may
   // be null.
@@ -89,6 +115,10 @@ class AssetBundleCatalogMgr {
   Bytes CachedCatalog(const std::string& path, const std::string& digest);
   Bytes ShippedCatalog(const std::string& digest);
   void UseCatalog(const Bytes& bytes);
+  void MarkDic(const std::map<std::string, AssetBundleFileInfo*>& map, int markId);
+  int MarkProtected();
+  bool IsReleasable(const AssetBundleFileInfo& info, int markId) const;
+  static engine::Task<AssetBundleFileInfo*> LoadAsyncOf(InfoPtr info);
 
   std::vector<InfoPtr> mInfoList;
   AssetBundleInfoMap mInfoDic;
@@ -96,6 +126,12 @@ class AssetBundleCatalogMgr {
   AssetBundleFileExistCache mFileExistCache;
   bool mIsLoadingFinished = false;
   bool mCatalogChanged = false;
+
+  std::map<std::string, AssetBundleFileInfo*> mGlobalAssetKeyToAssetBundleDic;
+  std::map<std::string, AssetBundleFileInfo*> mMainAssetKeyToAssetBundleDic;
+  AssetBundleFileInfo* mSceneAssetBundle = nullptr;
+  std::vector<AssetBundleFileInfo*> mWaitingReleaseABList;
+  std::vector<AssetBundleFileInfo*> mUnloadedFileInfoList;
 };
 
 }  // namespace Vantor
