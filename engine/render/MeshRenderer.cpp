@@ -1,19 +1,13 @@
 #include "engine/render/MeshRenderer.h"
 
-#include "engine/render/RenderFields.h"
+#include "engine/render/RendererFields.h"
 
 namespace engine {
 
-struct RendererFields {
-  static bool Register() {
-    ComponentRegistry::Register<MeshRenderer>("MeshRenderer")
-        .Field("materials", &Renderer::slots_)
-        .Field("sortingOrder", &Renderer::sortingOrder)
-        .Field("sortingLayerName", &Renderer::sortingLayerName);
-    return true;
-  }
-};
-
-static const bool registered = RendererFields::Register();
+static const bool registered = [] {
+  auto registration = ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
+  RendererFields::Add(registration);
+  return true;
+}();
 
 }  // namespace engine
