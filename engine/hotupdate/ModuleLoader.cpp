@@ -10,6 +10,7 @@
 #include "engine/hotupdate/CodeModule.h"
 #include "engine/hotupdate/ElfImageCheck.h"
 #include "engine/hotupdate/MemoryLibrary.h"
+#include "engine/hotupdate/ModuleStatement.h"
 #include "engine/io/Ed25519.h"
 #include "engine/io/Log.h"
 
@@ -40,11 +41,11 @@ ModuleLoadResult Load(std::span<const uint8_t> moduleBytes, std::span<const uint
 }  // namespace
 
 ModuleLoadResult ModuleLoader::LoadVerified(std::span<const uint8_t> moduleBytes,
-                                            std::span<const uint8_t> signatureBytes,
-                                            std::string_view publicKeyPem,
+                                            std::span<const uint8_t> signatureFile,
+                                            std::string_view publicKeyPem, std::string_view version,
                                             std::span<const uint8_t> symbolBytes) {
   std::string reason;
-  if (!CheckSignature(moduleBytes, signatureBytes, publicKeyPem, &reason)) {
+  if (!CheckSignature(moduleBytes, signatureFile, publicKeyPem, version, &reason)) {
     return Fail(ModuleLoadError::SignatureCheckFailed, std::string(kSignatureFailed) + ": " + reason);
   }
   return Load(moduleBytes, symbolBytes);
@@ -56,13 +57,20 @@ ModuleLoadResult ModuleLoader::LoadUnverified(std::span<const uint8_t> moduleByt
 }
 
 bool ModuleLoader::CheckSignature(std::span<const uint8_t> moduleBytes,
-                                  std::span<const uint8_t> signatureBytes,
-                                  std::string_view publicKeyPem, std::string* reason) {
-  if (signatureBytes.empty()) {
-    if (reason) *reason = "the module has no signature";
-    return false;
+                                  std::span<const uint8_t> signatureFile,
+                                  std::string_view publicKeyPem, std::string_view version,
+                                  std::string* reason) {
+  std::string why;
+  auto file = ModuleStatement::ReadSignatureFile(signatureFile, &why);
+  if (file && !Ed25519::Verify(ModuleStatement::Of(moduleBytes, file->version), file->signature, publicKeyPem, &why))
+    file.reset();
+  if (file && file->version != version) {
+    why = "the module is signed for version " + file->version + ", not for the code package's version " +
+          std::string(version);
+    file.reset();
   }
-  return Ed25519::Verify(moduleBytes, signatureBytes, publicKeyPem, reason);
+  if (!file && reason) *reason = why;
+  return file.has_value();
 }
 
 }  // namespace engine::hotupdate

@@ -33,7 +33,7 @@ class PackDescription {
     std::string extension = "rawfile";
     std::vector<std::string> tags;
     bool shipped = false;
-    bool sign = false;  // add "<location>_sig", the Ed25519 signature of the file
+    bool sign = false;  // add "<location>_sig": the Ed25519 signature of the file with the version
   };
 
   static constexpr std::string_view kSignatureSuffix = "_sig";

@@ -13,6 +13,8 @@
 
 #include "engine/bundle/BundleFile.h"
 #include "engine/bundle/BundleWriter.h"
+#include "engine/hotupdate/ModuleLoader.h"
+#include "engine/hotupdate/ModuleStatement.h"
 #include "engine/io/Ed25519.h"
 #include "engine/io/Files.h"
 #include "engine/kessa/ManifestDigest.h"
@@ -109,7 +111,8 @@ class Session {
     return true;
   }
 
-  // The signature of bytes, checked against the key's own public key before it is used.
+  // The signature file of bytes: the signature of their statement for this package version (so an
+  // older signed file cannot pass for this version's), checked as a loader checks it before use.
   std::optional<std::vector<uint8_t>> SignatureOf(const std::vector<uint8_t>& bytes,
                                                   const std::string& field) {
     if (options_.signingKeyPem.empty()) {
@@ -117,12 +120,15 @@ class Session {
       return std::nullopt;
     }
     std::string error;
-    std::optional<std::vector<uint8_t>> signature =
-        engine::Ed25519::Sign(bytes, options_.signingKeyPem, &error);
+    std::optional<std::vector<uint8_t>> signature = engine::Ed25519::Sign(
+        engine::hotupdate::ModuleStatement::Of(bytes, d_.version), options_.signingKeyPem, &error);
     std::optional<std::string> publicKey =
         signature ? engine::Ed25519::PublicKeyOf(options_.signingKeyPem, &error) : std::nullopt;
-    if (publicKey && engine::Ed25519::Verify(bytes, *signature, *publicKey, &error))
-      return signature;
+    if (publicKey) {
+      const std::string text = engine::hotupdate::ModuleStatement::WriteSignatureFile(d_.version, *signature);
+      std::vector<uint8_t> file(text.begin(), text.end());
+      if (engine::hotupdate::ModuleLoader::CheckSignature(bytes, file, *publicKey, d_.version, &error)) return file;
+    }
     Fail(field + ": signing failed: " + error);
     return std::nullopt;
   }

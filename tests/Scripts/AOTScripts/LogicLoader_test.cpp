@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "Scripts/AOTScripts/AOT_Start.h"
 #include "Scripts/Oltrave/FileSystem/Downloader/DownloadContentTest.h"
 #include "engine/core/Scenes.h"
@@ -7,6 +10,8 @@
 #include "engine/hotupdate/CodeModule.h"
 #include "engine/hotupdate/MetadataImage.h"
 #include "engine/hotupdate/MetadataRegistry.h"
+#include "engine/hotupdate/ModuleStatement.h"
+#include "engine/io/Prefs.h"
 #include "engine/io/Ed25519.h"
 #include "engine/io/Files.h"
 
@@ -28,6 +33,8 @@ class LogicLoaderTest : public download_test::DownloadContentTest {
     bool signedByOtherKey = false;
     bool symbols = true;
     std::string list = "mscorlib.dll\r\nSystem.Core.dll\r\n";
+    std::string signedFor = "";  // the version the signature covers; empty: the package's own
+    std::string claimed = "";    // the version its signature file names; empty: signedFor
   };
 
   LogicLoaderTest() {
@@ -41,7 +48,10 @@ class LogicLoaderTest : public download_test::DownloadContentTest {
     if (c.module) {
       code.content.AddRaw("Assembly-Logic", Bytes(moduleBytes));
       const std::string signer = c.signedByOtherKey ? Ed25519::GenerateKeyPair()->privateKeyPem : keys.privateKeyPem;
-      code.content.AddRaw("Assembly-Logic_sig", Bytes(*Ed25519::Sign(moduleBytes, signer)));
+      const std::string signedFor = c.signedFor.empty() ? version : c.signedFor;
+      auto signature = Ed25519::Sign(hotupdate::ModuleStatement::Of(moduleBytes, signedFor), signer);
+      code.content.AddRaw("Assembly-Logic_sig", hotupdate::ModuleStatement::WriteSignatureFile(
+                                                    c.claimed.empty() ? signedFor : c.claimed, *signature));
       if (c.symbols) code.content.AddRaw("Assembly-Logic_pdb", "debug symbols");
     }
     code.content.AddRaw("PatchedAOTAssemblyList", c.list);
@@ -61,10 +71,12 @@ class LogicLoaderTest : public download_test::DownloadContentTest {
     return {};
   }
 
-  // Runs the start-up to its end, closing the lost window whenever it shows.
-  Ref<AOT_Start> RunStartUp() {
+  // Runs the start-up to its end, closing the lost window whenever it shows; each frame is also
+  // handed to watch.
+  Ref<AOT_Start> RunStartUp(const std::function<void(AOT_Start&)>& watch = {}) {
     auto start = OpenStartScene();
     EXPECT_TRUE(RunUntil([&] {
+      if (watch && start) watch(*start);
       if (windows() && windows()->netStateLost && windows()->netStateLost->IsVisible()) {
         ++lostShown;
         windows()->netStateLost->Hide();
@@ -148,11 +160,108 @@ TEST_F(LogicLoaderTest, ABadSignatureIsTreatedLikeAModuleThatCannotBeRead) {
   RunStartUp();
   EXPECT_FALSE(AOT_Start::LogicDLL);
   EXPECT_EQ(lostShown, 1);
-  bool said = false;
-  for (auto& text : log.texts(LogLevel::Error)) said |= text.find("signature check failed") != std::string::npos;
-  EXPECT_TRUE(said) << log.Dump();
+  size_t said = 0;
+  for (auto& text : log.texts(LogLevel::Error)) said += text.find("signature check failed") != std::string::npos;
+  EXPECT_EQ(said, 1u) << log.Dump();  // once, by the loader
   EXPECT_TRUE(log.Has(LogLevel::Error, "LogicDLL not exist typeName=Tamrix_Start funcName=Run"));
   EXPECT_FALSE(log.Has("sample module: Run"));
+}
+
+// Logs the frame's update and late update, with the bar text at the late update, so a test can see
+// in which part of which frame something ran.
+class FramePhases : public Component {
+ public:
+  Ref<AOT_Start> start;
+  void OnUpdate() override { Log::Info("phase: update"); }
+  void OnLateUpdate() override {
+    Log::Info("phase: late update, text " + (start && start->txtProgress ? start->txtProgress->text : ""));
+  }
+};
+
+TEST_F(LogicLoaderTest, TheEntryRunsAtTheEndOfTheFrameInWhichTheTextWasSet) {
+  Publish({});
+  auto phasesObject = SceneObject::Create("phases");
+  phasesObject->KeepAcrossLoads();
+  auto phases = phasesObject->Attach<FramePhases>();
+  RunStartUp([&](AOT_Start& start) { phases->start = Ref<AOT_Start>(&start); });
+  const int entry = log.IndexOf("sample module: Run");
+  ASSERT_GT(entry, 0) << log.Dump();
+  int before = entry - 1;
+  while (before >= 0 && !log.texts()[size_t(before)].starts_with("phase: ")) --before;
+  ASSERT_GE(before, 0);
+  // After the late update of a frame that shows the text, before the next frame's update: neither
+  // inside the routines of that frame nor one frame late.
+  EXPECT_EQ(log.texts()[size_t(before)], "phase: late update, text 正在进入游戏");
+}
+
+// A warm start (nothing to download): the bar jumps from its simulated value to 1 as soon as the
+// asset system has started, and stays there.
+TEST_F(LogicLoaderTest, TheBarIsAtOneFromTheKeyTableStepOn) {
+  Publish({});
+  RunStartUp();
+  ASSERT_TRUE(AOT_Start::LogicDLL);
+  float largestBelowOne = 0;
+  auto start = RunStartUp([&](AOT_Start& start) {
+    const float value = start.slider->value();
+    if (value < 1) largestBelowOne = std::max(largestBelowOne, value);
+  });
+  EXPECT_EQ(start->slider->value(), 1.0f);
+  EXPECT_LT(largestBelowOne, 0.5f) << "the simulated bar alone would not have reached 1";
+  EXPECT_TRUE(log.Has("sample module: Run"));
+}
+
+// The refusals of a module that is not the code package's current one: each shows the lost window
+// like a bad signature, logs its reason once, and the entry only logs.
+class RollbackTest : public LogicLoaderTest {
+ protected:
+  // A first run at v2 accepts its module; the next start (a new process: no module loaded yet)
+  // finds the code package as the server now has it.
+  void AcceptV2ThenRestartWith(const Code& c, const std::string& version) {
+    Publish({}, "v2");
+    RunStartUp();
+    ASSERT_TRUE(AOT_Start::LogicDLL) << log.Dump();
+    EXPECT_EQ(Prefs::GetText("__LogicModuleVersion"), "v2");
+    AOT_Start::LogicDLL.reset();
+    Publish(c, version);
+    log.Clear();
+    lostShown = 0;
+    RunStartUp();
+  }
+
+  void ExpectRefused(const std::string& reason) {
+    EXPECT_FALSE(AOT_Start::LogicDLL);
+    EXPECT_EQ(lostShown, 1);
+    std::vector<std::string> refusals;
+    for (auto& text : log.texts(LogLevel::Error))
+      if (text.find("signature check failed") != std::string::npos) refusals.push_back(text);
+    ASSERT_EQ(refusals.size(), 1u) << log.Dump();
+    EXPECT_NE(refusals[0].find(reason), std::string::npos) << refusals[0];
+    EXPECT_TRUE(log.Has(LogLevel::Error, "LogicDLL not exist typeName=Tamrix_Start funcName=Run"));
+    EXPECT_FALSE(log.Has("sample module: Run"));
+    EXPECT_EQ(Prefs::GetText("__LogicModuleVersion"), "v2");
+  }
+};
+
+TEST_F(RollbackTest, AnOldModuleReplayedWithItsOldSignatureIsRefused) {
+  AcceptV2ThenRestartWith({}, "v1");  // the whole old package, as signed then
+  ExpectRefused("version v1 is older than version v2, the newest accepted before");
+}
+
+TEST_F(RollbackTest, AnOldModuleServedUnderANewerVersionIsRefused) {
+  AcceptV2ThenRestartWith({.signedFor = "v1"}, "v3");
+  ExpectRefused("the module is signed for version v1, not for the code package's version v3");
+}
+
+TEST_F(RollbackTest, AnOldModuleWhoseSignatureFileClaimsTheNewerVersionIsRefused) {
+  AcceptV2ThenRestartWith({.signedFor = "v1", .claimed = "v3"}, "v3");
+  ExpectRefused("signature check failed: ");
+}
+
+TEST_F(RollbackTest, ANewerSignedVersionIsAcceptedAndRemembered) {
+  AcceptV2ThenRestartWith({}, "v10");
+  EXPECT_TRUE(AOT_Start::LogicDLL) << log.Dump();
+  EXPECT_EQ(lostShown, 0);
+  EXPECT_EQ(Prefs::GetText("__LogicModuleVersion"), "v10");
 }
 
 TEST_F(LogicLoaderTest, TheModuleLoadsWithoutSymbolsAndEntriesAreFoundUnderVantorToo) {

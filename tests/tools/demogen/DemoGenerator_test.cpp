@@ -12,6 +12,7 @@
 
 #include "DemoContent.h"
 #include "engine/bundle/BundleFile.h"
+#include "engine/hotupdate/ModuleLoader.h"
 #include "engine/core/Template.h"
 #include "engine/hotupdate/MetadataImage.h"
 #include "engine/io/Ed25519.h"
@@ -160,7 +161,9 @@ TEST_F(CodePackageTest, ModuleSignatureVerifiesAgainstTheDemoKeyAndTheBuiltinKey
     auto publicKey = engine::files::ReadText(demogen_test::DemoFolder() / key);
     ASSERT_TRUE(publicKey) << key;
     std::string error;
-    EXPECT_TRUE(engine::Ed25519::Verify(*module, *signature, *publicKey, &error)) << key << error;
+    EXPECT_TRUE(engine::hotupdate::ModuleLoader::CheckSignature(*module, *signature, *publicKey,
+                                                                code.manifest.version, &error))
+        << key << error;
   }
 }
 

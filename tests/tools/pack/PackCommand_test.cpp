@@ -56,9 +56,9 @@ TEST(PackCommandTest, BuildsASignedPackageWithItsShippedFolder) {
       RunPack("build --description " + Quoted(description) + " --out " + Quoted(dir / "server") +
               " --shipped " + Quoted(dir / "app") + " --sign-key " + Quoted(dir / "k.pem"));
   ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-  // 6 + 24 + 64 bytes in three files; 3 bundle files and 3 manifest files served, 2 bundle files,
-  // the list and 3 manifest files shipped.
-  EXPECT_EQ(outcome.output, "CSharpPackage 7: 3 bundles, 3 assets, 94 bytes, 12 files written\n");
+  // 6 + 24 + 147 bytes in three files (the signature file: "version 7", the signature in hex);
+  // 3 bundle files and 3 manifest files served, 2 bundle files, the list and 3 manifest files shipped.
+  EXPECT_EQ(outcome.output, "CSharpPackage 7: 3 bundles, 3 assets, 177 bytes, 12 files written\n");
   EXPECT_EQ(engine::files::ReadText(dir / "server/PackageManifest_CSharpPackage.version"), "7");
   EXPECT_TRUE(fs::exists(dir / "app/kessu/CSharpPackage/BuiltinFileList.json"));
 }

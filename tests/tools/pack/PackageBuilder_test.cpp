@@ -12,6 +12,7 @@
 #include <set>
 
 #include "engine/bundle/BundleFile.h"
+#include "engine/hotupdate/ModuleLoader.h"
 #include "engine/io/Ed25519.h"
 #include "engine/io/Files.h"
 #include "engine/kessa/ManifestDigest.h"
@@ -132,7 +133,7 @@ TEST_F(PackageBuilderTest, ManifestDescribesBundlesAssetsTagsAndDependencies) {
   EXPECT_TRUE(m.bundles[2].raw);
   EXPECT_EQ(m.bundles[2].extension, "rawfile");
   EXPECT_EQ(m.bundles[3].name, "Assembly-Logic_sig");
-  EXPECT_EQ(m.bundles[3].size, engine::Ed25519::kSignatureSize);
+  EXPECT_EQ(m.bundles[3].size, std::string("version 1.0.3\ned25519 \n").size() + 2 * engine::Ed25519::kSignatureSize);
   EXPECT_EQ(m.bundles[4].name, "Assembly-Logic_pdb");
   const std::pair<const char*, kessa::AssetType> assets[] = {
       {"Window_NetStateWindow_prefab", kessa::AssetType::Template},
@@ -175,13 +176,17 @@ TEST_F(PackageBuilderTest, SignatureOfTheRawFileVerifiesAndAFlippedByteFails) {
   const fs::path folder = output / "server";
   auto module = *engine::files::ReadBytes(folder / result.manifest.bundles[2].sha256);
   auto signature = *engine::files::ReadBytes(folder / result.manifest.bundles[3].sha256);
+  using engine::hotupdate::ModuleLoader;
   std::string error;
-  EXPECT_TRUE(engine::Ed25519::Verify(module, signature, keys.publicKeyPem, &error)) << error;
+  // The signature covers the file together with the package version.
+  EXPECT_TRUE(ModuleLoader::CheckSignature(module, signature, keys.publicKeyPem, "1.0.3", &error)) << error;
+  EXPECT_EQ(std::string(signature.begin(), signature.begin() + 14), "version 1.0.3\n");
+  EXPECT_FALSE(ModuleLoader::CheckSignature(module, signature, keys.publicKeyPem, "1.0.4"));
   module.back() ^= 0x01;
-  EXPECT_FALSE(engine::Ed25519::Verify(module, signature, keys.publicKeyPem));
+  EXPECT_FALSE(ModuleLoader::CheckSignature(module, signature, keys.publicKeyPem, "1.0.3"));
   auto other = engine::Ed25519::GenerateKeyPair();
   module.back() ^= 0x01;
-  EXPECT_FALSE(engine::Ed25519::Verify(module, signature, other->publicKeyPem));
+  EXPECT_FALSE(ModuleLoader::CheckSignature(module, signature, other->publicKeyPem, "1.0.3"));
 }
 
 TEST_F(PackageBuilderTest, ShippedFolderHoldsTheShippedFilesAndTheirList) {
