@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "Scripts/AOTScripts/AOT_Start.h"
 #include "Scripts/AOTScripts/GlobalObject.h"
 #include "Scripts/Oltrave/Base/BaseAppSetting.h"
@@ -84,6 +88,43 @@ TEST_F(StartTest, TheAddressIsTakenWithoutAProbeAndTheMarkIsLogged) {
   EXPECT_TRUE(log.CountPrefix("[performance] Update CDN_URL ") == 1) << log.Dump();
   ASSERT_NE(FileSystemMgr::Get(), nullptr);
   EXPECT_TRUE(FileSystemMgr::Get()->netStateWindow == Window());
+}
+
+// No server answers the probe: the lost window; while it is shown nothing is probed; once it is
+// closed the probe runs again, and the address it finds then is taken.
+TEST_F(StartTest, TheProbeRunsAgainAfterTheLostWindowCloses) {
+  constexpr const char* kProbe = "/CheckNetConnection.txt";
+  testing_support::FaultServer cdn;
+  cdn.AddFile(kProbe, "ok");
+  testing_support::Fault refuse;
+  refuse.status = 503;
+  cdn.SetFault(kProbe, refuse);
+  cdn.Start();
+  temp.Write("resources/cdn.txt", cdn.Url() + "\n");  // a line feed after it: probed
+  auto frames = [&](const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < limit) {
+      Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  };
+  auto start = OpenStartScene();
+  ASSERT_TRUE(frames([&] { return Window() && Window()->netStateLost->IsVisible(); })) << log.Dump();
+  EXPECT_EQ(cdn.CountRequests(kProbe), 1u);
+  EXPECT_TRUE(BaseAppSetting::CDN_URL().empty());
+  Frames(60);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Frames(5);
+  EXPECT_EQ(cdn.CountRequests(kProbe), 1u) << "no probe while the window is shown";
+
+  Window()->netStateLost->Hide();
+  ASSERT_TRUE(frames([&] { return cdn.CountRequests(kProbe) == 2 && Window()->netStateLost->IsVisible(); }));
+  cdn.ClearFaults();
+  Window()->netStateLost->Hide();
+  ASSERT_TRUE(frames([&] { return !BaseAppSetting::CDN_URL().empty(); })) << log.Dump();
+  EXPECT_EQ(BaseAppSetting::CDN_URL(), cdn.Url());
+  EXPECT_EQ(cdn.CountRequests(kProbe), 3u);
 }
 
 TEST_F(StartTest, EnteringTheStartSceneAgainRebuildsTheRoot) {

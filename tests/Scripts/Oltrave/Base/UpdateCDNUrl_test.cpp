@@ -85,6 +85,25 @@ TEST_F(UpdateCDNUrlTest, TheFirstServerThatAnswersWinsAndLaterOnesAreNotAsked) {
   EXPECT_EQ(BaseAppSetting::hotfixTbName, "");
 }
 
+// The hot-fix name is read after the probe has answered, and also when no server answered.
+TEST_F(UpdateCDNUrlTest, TheHotfixNameIsReadAfterAProbedAddress) {
+  FilePrefs::FileSetKeyString("HotfixName", "fix-7");
+  Cdn(a.Url() + "\n" + b.Url());
+  ASSERT_TRUE(Probe());
+  EXPECT_EQ(BaseAppSetting::CDN_URL(), a.Url());
+  EXPECT_EQ(Probes(a), 1u);
+  EXPECT_EQ(BaseAppSetting::hotfixTbName, "fix-7");
+  EXPECT_EQ(log.texts(LogLevel::Info), std::vector<std::string>{"[cdn]hotfix git name:fix-7"});
+
+  BaseAppSetting::hotfixTbName.clear();
+  log.Clear();
+  a.Stop();
+  b.Stop();
+  ASSERT_TRUE(Probe());
+  EXPECT_EQ(BaseAppSetting::hotfixTbName, "fix-7");
+  EXPECT_TRUE(log.Has(LogLevel::Info, "[cdn]hotfix git name:fix-7"));
+}
+
 TEST_F(UpdateCDNUrlTest, FailingServersAreSkippedInOrder) {
   struct Case {
     const char* what;
