@@ -13,7 +13,7 @@ namespace Vantor {
 
 using kessa::OpStatus;
 
-KessaDwnloader::KessaDwnloader(KessaStream& stream) : mPackage(stream.defaultPackage()) {}
+KessaDwnloader::KessaDwnloader(KessaStream& stream) : mStreamDefaultPackage(stream.defaultPackageSlot()) {}
 
 bool KessaDwnloader::IsAllFinished() { return !mMainDownloaderOp || mMainDownloaderOp->status() == OpStatus::Succeeded; }
 
@@ -60,11 +60,12 @@ void KessaDwnloader::LoadAssetList(const std::string& sceneName, const std::stri
 
 void KessaDwnloader::PreloadAsset(const std::string& key) {
   if (key.empty()) return;
-  if (!mPackage) {
+  std::shared_ptr<kessa::Package> package = DefaultPackage();
+  if (!package) {
     engine::Log::Error("KessaDwnloader PreloadAsset: no default package for " + key);
     return;
   }
-  auto op = mPackage->DownloadLocations({key}, kParallel, kRetries, kTimeoutSeconds);
+  auto op = package->DownloadLocations({key}, kParallel, kRetries, kTimeoutSeconds);
   if (!mMainDownloaderOp) {
     mMainDownloaderOp = std::move(op);
     return;

@@ -20,8 +20,8 @@ class KessaDwnloader : public FileListDwnloader {
   static constexpr int kRetries = 3;
   static constexpr int kTimeoutSeconds = 60;
 
-  // Takes the stream's default package as it stands now; the caller may keep this object past the
-  // stream.
+  // Reads the stream's default package whenever a key is added, so an object made before the
+  // package's set-up works once it is set up; the caller may keep this object past the stream.
   explicit KessaDwnloader(KessaStream& stream);
 
   // True with nothing added, or once the download succeeded; false after a failure.
@@ -45,7 +45,9 @@ class KessaDwnloader : public FileListDwnloader {
   const std::shared_ptr<kessa::DownloadJob>& mainDownloader() const { return mMainDownloaderOp; }
 
  protected:
-  std::shared_ptr<kessa::Package> mPackage;
+  std::shared_ptr<kessa::Package> DefaultPackage() const { return *mStreamDefaultPackage; }
+
+  std::shared_ptr<const std::shared_ptr<kessa::Package>> mStreamDefaultPackage;
   std::shared_ptr<kessa::DownloadJob> mMainDownloaderOp;
 
  private:

@@ -5,11 +5,12 @@
 namespace Vantor {
 
 KessaStartDwnloader::KessaStartDwnloader(KessaStream& stream) : KessaDwnloader(stream) {
-  if (!mPackage) {
+  std::shared_ptr<kessa::Package> package = DefaultPackage();
+  if (!package) {
     engine::Log::Error("KessaStartDwnloader: no default package to download");
     return;
   }
-  mMainDownloaderOp = mPackage->DownloadMissing(kParallel, kRetries, kTimeoutSeconds);
+  mMainDownloaderOp = package->DownloadMissing(kParallel, kRetries, kTimeoutSeconds);
 }
 
 }  // namespace Vantor

@@ -53,6 +53,9 @@ class KessaStream : public BaseStream {
   explicit KessaStream(bool isEditorSimulate);
 
   const std::shared_ptr<kessa::Package>& defaultPackage() const { return mDefaultPackage; }
+  // Where the stream keeps its default package: the download wait objects read it at use (it is
+  // set only by the default package's set-up) and may outlive the stream.
+  std::shared_ptr<const std::shared_ptr<kessa::Package>> defaultPackageSlot() const { return mDefaultPackageSlot; }
 
   engine::Routine LoadFileSystem() override;
   void UnloadALL() override;
@@ -109,7 +112,9 @@ class KessaStream : public BaseStream {
   std::string GetPackageVersion(const std::string& pkgName) const;
   void UnloadPackage(const std::string& pkgName);
 
-  std::shared_ptr<kessa::Package> mDefaultPackage;
+  std::shared_ptr<std::shared_ptr<kessa::Package>> mDefaultPackageSlot =
+      std::make_shared<std::shared_ptr<kessa::Package>>();
+  std::shared_ptr<kessa::Package>& mDefaultPackage = *mDefaultPackageSlot;
   std::unordered_map<std::string, HandleInfo> mLoadedAssetHandleDic;
   // Keys of mLoadedAssetHandleDic in the order first loaded, and where each stands in that list, so
   // that forgetting a key costs the same however many are recorded.

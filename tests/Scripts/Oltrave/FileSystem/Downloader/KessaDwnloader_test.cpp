@@ -56,6 +56,28 @@ TEST_F(KessaDwnloaderTest, WithNoKeyItIsFinishedAndDoesNothing) {
   EXPECT_TRUE(dwnloader.IsAllFinished());
 }
 
+// Made before the default package is set up, it reads the package when keys come, and it keeps
+// working once the stream is gone.
+TEST_F(KessaDwnloaderTest, ItReadsTheDefaultPackageWhenKeysAreAddedNotWhenMade) {
+  GlobalObject::Initialize();
+  ASSERT_NE(StreamMgr::Get(), nullptr);
+  auto early = stream().GetDwnloader();
+  ASSERT_EQ(stream().defaultPackage(), nullptr);
+  StartAssetSystem();
+  early->PreloadAsset("a_bin");
+  auto& dwnloader = dynamic_cast<KessaDwnloader&>(*early);
+  ASSERT_NE(dwnloader.mainDownloader(), nullptr) << log.Dump();
+  EXPECT_EQ(dwnloader.totalSize(), uint32_t(SizeOf(def, a)));
+  EXPECT_FALSE(log.HasPrefix("KessaDwnloader PreloadAsset: no default package"));
+
+  GlobalObject::DestroyInstance();  // the facade and its stream with it
+  early->PreloadAsset("b_bin");
+  EXPECT_EQ(dwnloader.totalSize(), uint32_t(SizeOf(def, a) + SizeOf(def, b)));
+  early->DwnloadStart();
+  ASSERT_TRUE(RunUntil([&] { return !early->keepWaiting(); }));
+  EXPECT_TRUE(early->IsAllFinished());
+}
+
 TEST_F(KessaDwnloaderTest, AListAddsItsKeysAndSkipsEmptyAndMalformedLines) {
   StartAssetSystem();
   log.Clear();
