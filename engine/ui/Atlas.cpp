@@ -1,0 +1,12 @@
+#include "engine/ui/Atlas.h"
+
+#include "engine/render/RenderFields.h"
+
+namespace engine {
+
+static const bool registered = [] {
+  ComponentRegistry::Register<Atlas>("Atlas").Field("spriteMaterial", &Atlas::spriteMaterial);
+  return true;
+}();
+
+}  // namespace engine

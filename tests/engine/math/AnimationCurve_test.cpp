@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/math/AnimationCurve.h"
+
+using engine::AnimationCurve;
+using engine::CurveKey;
+
+namespace {
+
+TEST(AnimationCurveTest, EasedCurveFollowsTheHermiteSegmentAndHoldsItsEnds) {
+  const AnimationCurve curve = AnimationCurve::Eased(0, 0, 1, 1);
+  struct Case {
+    float t, value;
+  };
+  const Case cases[] = {
+      {-5, 0}, {0, 0}, {0.25f, 0.15625f}, {0.5f, 0.5f}, {0.75f, 0.84375f}, {1, 1}, {7, 1},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(curve.ValueAt(c.t), c.value, 1e-6) << c.t;
+}
+
+TEST(AnimationCurveTest, SlopesShapeTheSegment) {
+  const AnimationCurve line = AnimationCurve::Straight(1, 2, 3, 6);
+  EXPECT_NEAR(line.ValueAt(2), 4, 1e-6);
+  EXPECT_NEAR(line.ValueAt(1.5f), 3, 1e-6);
+  // Keys given out of order are sorted; a scaled eased curve over [2, 4] from 10 down to 0.
+  const AnimationCurve down({{4, 0, 0, 0}, {2, 10, 0, 0}});
+  EXPECT_NEAR(down.ValueAt(3), 5, 1e-6);
+  EXPECT_EQ(down.keys().front().time, 2);
+}
+
+TEST(AnimationCurveTest, EmptySingleAndSteppedCurves) {
+  EXPECT_EQ(AnimationCurve().ValueAt(1), 0);
+  EXPECT_EQ(AnimationCurve({{1, 7, 0, 0}}).ValueAt(-1), 7);
+  EXPECT_EQ(AnimationCurve({{1, 7, 0, 0}}).ValueAt(9), 7);
+  const float inf = std::numeric_limits<float>::infinity();
+  const AnimationCurve step({{0, 1, 0, inf}, {1, 5, 0, 0}});
+  EXPECT_EQ(step.ValueAt(0.99f), 1);
+  EXPECT_EQ(step.ValueAt(1), 5);
+  EXPECT_EQ(step.ValueAt(std::nanf("")), 1);
+}
+
+TEST(AnimationCurveTest, InsertKeepsTheOrderAndReplacesAKeyAtTheSameTime) {
+  AnimationCurve curve;
+  EXPECT_EQ(curve.Insert({2, 1, 0, 0}), 0u);
+  EXPECT_EQ(curve.Insert({0, 3, 0, 0}), 0u);
+  EXPECT_EQ(curve.Insert({2, 9, 0, 0}), 1u);
+  ASSERT_EQ(curve.keys().size(), 2u);
+  EXPECT_EQ(curve.keys()[1], (CurveKey{2, 9, 0, 0}));
+}
+
+}  // namespace
