@@ -2,6 +2,7 @@
 // under one panel. Reported beside a whole frame of the same scene (panel update of its draw calls
 // included) and with the allocations per frame (there should be none).
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include "AllocationCounter.h"
 
@@ -40,10 +41,10 @@ struct Scene {
     auto ui = engine::SceneObject::Create("UI Root");
     ui->Attach<engine::Panel>();
     for (int i = 0; i < kRoots; ++i) {
-      auto root = engine::SceneObject::Create("effect" + std::to_string(i), *ui);
+      auto root = engine::SceneObject::Create(fmt::format("effect{}", i), *ui);
       for (int k = 0; k < kRenderersPerRoot; ++k) {
-        auto obj = engine::SceneObject::Create("r" + std::to_string(k), *root);
-        auto m = engine::Material::Create(shader, "m" + std::to_string(i) + "_" + std::to_string(k));
+        auto obj = engine::SceneObject::Create(fmt::format("r{}", k), *root);
+        auto m = engine::Material::Create(shader, fmt::format("m{}_{}", i, k));
         m->SetRenderQueue(3000 + 10 * (k % 3));
         obj->Attach<engine::MeshRenderer>()->SetSharedMaterial(m);
       }

@@ -123,6 +123,18 @@ TEST_F(UIParticleTest, ASkeletonKeepsItsSortingOrderAndFillsBlack) {
   EXPECT_EQ(v[2], (Vector3{1, 1, 0}));
 }
 
+TEST_F(UIParticleTest, BeginAddsTheWidgetOnceAndOnlySetsTheShareField) {
+  SceneObject& fx = Effect();
+  auto first = UIParticle::Begin(fx, false);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->ShareMaterial());
+  EXPECT_FALSE(own->Owns(own->sharedMaterial()));  // no material was rewritten
+  auto again = UIParticle::Begin(fx, true);
+  EXPECT_TRUE(again == first);
+  EXPECT_TRUE(again->ShareMaterial());
+  EXPECT_EQ(fx.FindAll<UIParticle>().size(), 1u);
+}
+
 TEST_F(UIParticleTest, MainTextureSetterRaisesWithTheClassName) {
   SceneObject& fx = Effect();
   auto w = fx.Attach<UIParticle>();
