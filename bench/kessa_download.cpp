@@ -1,9 +1,11 @@
-// One package of 300 files, about 200 MB, generated deterministically into a temporary folder and
-// served by nginx on loopback, downloaded into a fresh cache by the package manager 30 files at a
-// time (hashed as they arrive, verified, moved into the cache), and the same files fetched by
-// `curl --parallel --parallel-max 30`, in one run. Prints both times, their ratio and the peak
-// memory of this process (curl runs in a child of its own). Targets: ratio at most 1.10, peak
-// memory under 64 MB (no file is ever held whole in memory).
+// Two packages generated deterministically into temporary folders and served by nginx on loopback:
+// 300 files of about 200 MB together, and 3,000 files of 10 KB. Each is downloaded into a fresh
+// cache by the package manager 30 files at a time with frames at 60 per second (hashed as they
+// arrive, verified and moved into the cache on the network side), and the same files are fetched
+// by `curl --parallel --parallel-max 30`, in one run. Prints for both the median time, the CPU
+// time and the context switches of a run, the ratio of the times, and the peak memory of this
+// process (curl runs in a child of its own). Targets: 300 files at most 0.6 of curl's time, 3,000
+// small files within 1.1 times, peak memory under 64 MB (no file is ever held whole in memory).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -30,10 +32,40 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFiles = 300;
 constexpr int kParallel = 30;
-constexpr uint64_t kTotalBytes = uint64_t{200} << 20;
+constexpr double kFps = 60;
 constexpr size_t kChunk = 64 * 1024;
+
+// One package to download: its file count, total size and whether the sizes vary.
+struct FileSet {
+  const char* name;
+  int files;
+  uint64_t totalBytes;
+  bool varied;
+  double target;  // most our time may be as a share of curl's
+};
+const FileSet kSets[] = {
+    {"300 files, 200 MB", 300, uint64_t{200} << 20, true, 0.6},
+    {"3000 files of 10 KB", 3000, uint64_t{3000} * 10240, false, 1.1},
+};
+
+// CPU time and context switches of a process's threads (self) or of its ended children.
+struct Usage {
+  double cpuSeconds = 0;
+  long switches = 0;
+  static Usage Of(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return {seconds(u.ru_utime) + seconds(u.ru_stime), u.ru_nvcsw + u.ru_nivcsw};
+  }
+  Usage operator-(const Usage& o) const { return {cpuSeconds - o.cpuSeconds, switches - o.switches}; }
+};
+
+struct Run {
+  double seconds = 0;
+  Usage usage;
+};
 
 class QuietLogger final : public kessa::Logger {
  public:
@@ -53,17 +85,17 @@ class Remote final : public kessa::RemoteAddressProvider {
   std::string base_;
 };
 
-// The sizes vary from file to file (a third to five thirds of the mean) and add up to kTotalBytes.
-std::vector<uint64_t> FileSizes() {
+// Varied sizes go from a third to five thirds of the mean; all add up to the set's total.
+std::vector<uint64_t> FileSizes(const FileSet& set) {
   std::vector<uint64_t> sizes;
-  const uint64_t mean = kTotalBytes / kFiles;
+  const uint64_t mean = set.totalBytes / static_cast<uint64_t>(set.files);
   uint64_t sum = 0;
-  for (int i = 0; i < kFiles; ++i) {
-    uint64_t size = mean / 3 + (mean * 4 / 3) * static_cast<uint64_t>((i * 37) % kFiles) / kFiles;
+  for (int i = 0; i < set.files; ++i) {
+    uint64_t size = set.varied ? mean / 3 + (mean * 4 / 3) * static_cast<uint64_t>((i * 37) % set.files) / static_cast<uint64_t>(set.files) : mean;
     sizes.push_back(size);
     sum += size;
   }
-  sizes.back() += kTotalBytes > sum ? kTotalBytes - sum : 0;
+  sizes.back() += set.totalBytes > sum ? set.totalBytes - sum : 0;
   return sizes;
 }
 
@@ -89,18 +121,19 @@ std::string WriteFile(const fs::path& path, uint64_t size, uint32_t seed) {
 }
 
 struct World {
+  const FileSet& set;
   testing_support::TempDir temp;
   fs::path server = temp / "server";
   kessa::Manifest manifest;
   std::unique_ptr<testing_support::NginxServer> nginx;
-  std::vector<double> oursSeconds, curlSeconds;
+  std::vector<Run> ours, curl;
 
-  World() {
+  explicit World(const FileSet& s) : set(s) {
     fs::create_directories(server);
     manifest.package = "BenchPackage";
-    manifest.version = "1";
-    const auto sizes = FileSizes();
-    for (int i = 0; i < kFiles; ++i) {
+    manifest.version = std::string(1, '1');  // (a literal here trips a false -Wrestrict of g++ 12)
+    const auto sizes = FileSizes(set);
+    for (int i = 0; i < set.files; ++i) {
       kessa::ManifestBundle bundle;
       bundle.name = "file_" + std::to_string(i);
       bundle.size = sizes[i];
@@ -124,17 +157,18 @@ struct World {
   }
 };
 
-World& TheWorld() {
-  static World world;
-  return world;
+World& WorldOf(size_t set) {
+  static std::vector<std::unique_ptr<World>> worlds(std::size(kSets));
+  if (!worlds[set]) worlds[set] = std::make_unique<World>(kSets[set]);
+  return *worlds[set];
 }
 
-bool RunFrames(engine::Player& player, const std::function<bool()>& done) {
-  return player.RunUntil(done, 1000, 120);
+bool RunFrames(engine::Player& player, const std::function<bool()>& done, double fps = 1000) {
+  return player.RunUntil(done, fps, 120);
 }
 
 // One fresh install: set-up and update (not timed), then the download of every file (timed).
-double OurDownload(World& world) {
+Run OurDownload(World& world) {
   const fs::path data = world.temp / "data";
   fs::remove_all(data);
   fs::create_directories(data);
@@ -150,17 +184,19 @@ double OurDownload(World& world) {
   auto update = package->ActivateVersion("1", 60);
   RunFrames(player, [&] { return update->isDone(); });
   auto job = package->DownloadMissing(kParallel, 0, 60);
+  const Usage before = Usage::Of(RUSAGE_SELF);
   const auto start = Clock::now();
   job->Start();
-  RunFrames(player, [&] { return job->isDone(); });
+  RunFrames(player, [&] { return job->isDone(); }, kFps);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const Usage used = Usage::Of(RUSAGE_SELF) - before;
   const bool ok = job->status() == kessa::OpStatus::Succeeded && job->downloadedBytes() == job->totalBytes();
   kessa::Manager::Shutdown();
   if (!ok) std::fprintf(stderr, "our download failed: %s\n", job->error().c_str());
-  return ok ? seconds : -1;
+  return {ok ? seconds : -1, used};
 }
 
-double CurlDownload(World& world) {
+Run CurlDownload(World& world) {
   const fs::path out = world.temp / "curl";
   fs::remove_all(out);
   fs::create_directories(out);
@@ -174,41 +210,54 @@ double CurlDownload(World& world) {
   }
   const std::string command = "curl --silent --show-error --no-progress-meter --fail --parallel --parallel-max " +
                               std::to_string(kParallel) + " --config '" + config.string() + "'";
+  const Usage before = Usage::Of(RUSAGE_CHILDREN);
   const auto start = Clock::now();
   const int status = std::system(command.c_str());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return status == 0 ? seconds : -1;
+  return {status == 0 ? seconds : -1, Usage::Of(RUSAGE_CHILDREN) - before};
 }
 
-void BM_PackageManagerDownload(benchmark::State& state) {
-  World& world = TheWorld();
+void BM_PackageManagerDownload(benchmark::State& state, size_t set) {
+  World& world = WorldOf(set);
   for (auto _ : state) {
-    const double seconds = OurDownload(world);
-    if (seconds < 0) return state.SkipWithError("our download failed");
-    world.oursSeconds.push_back(seconds);
-    state.SetIterationTime(seconds);
+    const Run run = OurDownload(world);
+    if (run.seconds < 0) return state.SkipWithError("our download failed");
+    world.ours.push_back(run);
+    state.SetIterationTime(run.seconds);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotalBytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * world.set.totalBytes));
 }
 
-void BM_CurlParallelDownload(benchmark::State& state) {
-  World& world = TheWorld();
+void BM_CurlParallelDownload(benchmark::State& state, size_t set) {
+  World& world = WorldOf(set);
   for (auto _ : state) {
-    const double seconds = CurlDownload(world);
-    if (seconds < 0) return state.SkipWithError("curl failed");
-    world.curlSeconds.push_back(seconds);
-    state.SetIterationTime(seconds);
+    const Run run = CurlDownload(world);
+    if (run.seconds < 0) return state.SkipWithError("curl failed");
+    world.curl.push_back(run);
+    state.SetIterationTime(run.seconds);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotalBytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * world.set.totalBytes));
 }
 
-BENCHMARK(BM_CurlParallelDownload)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PackageManagerDownload)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The run of median time.
+Run Median(std::vector<Run> runs) {
+  if (runs.empty()) return {};
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+  return runs[runs.size() / 2];
+}
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+void Report(const World& world) {
+  const Run ours = Median(world.ours), curl = Median(world.curl);
+  std::printf("\n%s, %d at a time from nginx on loopback (median of %zu; ours at %.0f frames per second)\n",
+              world.set.name, kParallel, world.ours.size(), kFps);
+  std::printf("                   time        CPU time   context switches\n");
+  std::printf("  package manager: %8.1f ms %8.1f ms %8ld\n", ours.seconds * 1000, ours.usage.cpuSeconds * 1000,
+              ours.usage.switches);
+  std::printf("  curl --parallel: %8.1f ms %8.1f ms %8ld\n", curl.seconds * 1000, curl.usage.cpuSeconds * 1000,
+              curl.usage.switches);
+  if (curl.seconds > 0)
+    std::printf("  ratio:           %8.2f   (target <= %.2f) %s\n", ours.seconds / curl.seconds, world.set.target,
+                ours.seconds / curl.seconds <= world.set.target ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -219,18 +268,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nginx is not installed\n");
     return 1;
   }
+  for (size_t set = 0; set < std::size(kSets); ++set) {
+    std::string name = "/";
+    name += kSets[set].name;
+    // Side by side: curl, ours, curl, ours, ... so both see the same machine load.
+    for (int round = 0; round < 5; ++round) {
+      benchmark::RegisterBenchmark(("CurlParallelDownload" + name).c_str(), BM_CurlParallelDownload, set)
+          ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("PackageManagerDownload" + name).c_str(), BM_PackageManagerDownload, set)
+          ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  World& world = TheWorld();
-  const double ours = Median(world.oursSeconds), curl = Median(world.curlSeconds);
+  for (size_t set = 0; set < std::size(kSets); ++set) Report(WorldOf(set));
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const double peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  std::printf("\n%d files, %.0f MB, %d at a time from nginx on loopback (medians)\n", kFiles,
-              static_cast<double>(kTotalBytes) / (1 << 20), kParallel);
-  std::printf("  package manager: %8.1f ms\n", ours * 1000);
-  std::printf("  curl --parallel: %8.1f ms\n", curl * 1000);
-  if (curl > 0) std::printf("  ratio:           %8.2f   (target <= 1.10)\n", ours / curl);
-  std::printf("  peak memory:     %8.1f MB (target < 64 MB)\n", peakMb);
+  std::printf("\npeak memory:       %8.1f MB (target < 64 MB)\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
   return 0;
 }
