@@ -96,7 +96,10 @@ std::optional<Manifest> Manifest::Parse(std::string_view json, std::string* erro
   std::string fault;
   std::optional<Manifest> manifest = ManifestReader().Read(json, &fault);
   if (manifest) fault = manifest->Problem();
-  if (fault.empty()) return manifest;
+  if (fault.empty()) {
+    manifest->BuildIndex();
+    return manifest;
+  }
   if (error) *error = "manifest refused: " + fault;
   return std::nullopt;
 }
@@ -150,13 +153,44 @@ std::string Manifest::Problem() const {
   return {};
 }
 
+void Manifest::BuildIndex() {
+  if (!AssetsIndexed()) {
+    index_.assets.clear();
+    index_.assets.reserve(assets.size());
+    for (size_t i = 0; i < assets.size(); ++i) index_.assets.emplace(assets[i].location, i);
+    index_.assetCount = assets.size();
+  }
+  if (!BundlesIndexed()) {
+    index_.bundles.clear();
+    index_.tags.clear();
+    index_.bundles.reserve(bundles.size());
+    for (size_t i = 0; i < bundles.size(); ++i) {
+      index_.bundles.emplace(bundles[i].name, i);
+      for (const std::string& tag : bundles[i].tags) {
+        std::vector<size_t>& carriers = index_.tags[tag];
+        if (carriers.empty() || carriers.back() != i) carriers.push_back(i);
+      }
+    }
+    index_.bundleCount = bundles.size();
+  }
+}
+
 const ManifestAsset* Manifest::FindAsset(std::string_view location) const {
+  if (AssetsIndexed()) {
+    auto it = index_.assets.find(location);
+    return it == index_.assets.end() ? nullptr : &assets[it->second];
+  }
   auto it = std::find_if(assets.begin(), assets.end(),
                          [&](const ManifestAsset& a) { return a.location == location; });
   return it == assets.end() ? nullptr : &*it;
 }
 
 std::optional<size_t> Manifest::FindBundle(std::string_view name) const {
+  if (BundlesIndexed()) {
+    auto it = index_.bundles.find(name);
+    if (it == index_.bundles.end()) return std::nullopt;
+    return it->second;
+  }
   for (size_t i = 0; i < bundles.size(); ++i) {
     if (bundles[i].name == name) return i;
   }
@@ -188,6 +222,15 @@ std::vector<size_t> Manifest::DependencyClosure(size_t bundle) const {
 
 std::vector<size_t> Manifest::BundlesWithTags(const std::vector<std::string>& tags) const {
   std::vector<size_t> found;
+  if (BundlesIndexed()) {
+    for (const std::string& tag : tags) {
+      auto it = index_.tags.find(tag);
+      if (it != index_.tags.end()) found.insert(found.end(), it->second.begin(), it->second.end());
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+  }
   for (size_t i = 0; i < bundles.size(); ++i) {
     const auto& own = bundles[i].tags;
     bool match = std::any_of(tags.begin(), tags.end(), [&](const std::string& tag) {

@@ -2,11 +2,14 @@
 // The manifest of one package version: its bundles (files with size, digest, tags, dependencies)
 // and its assets (location, bundle, type), read from and written as JSON. Parsing is strict: a
 // manifest that fails any check is refused whole, with one error text that names the first fault.
+// Lookups by location, bundle name and tag go through hash maps built once per manifest (Parse
+// builds them; code that edits a parsed manifest calls BuildIndex again).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/kessa/ManifestAsset.h"
@@ -39,6 +42,9 @@ class Manifest {
   // The first fault of this manifest as "<field> <problem>", or the empty text when it is sound.
   std::string Problem() const;
 
+  // (Re)builds the lookup maps of the lists whose length changed since they were built.
+  void BuildIndex();
+
   const ManifestAsset* FindAsset(std::string_view location) const;
   std::optional<size_t> FindBundle(std::string_view name) const;
 
@@ -52,6 +58,27 @@ class Manifest {
   uint64_t TotalSize() const;
 
   friend bool operator==(const Manifest&, const Manifest&) = default;
+
+ private:
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  template <class T>
+  using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+  // Derived from the lists: no part of a manifest's value, so equal whatever they hold.
+  struct Index {
+    size_t assetCount = SIZE_MAX;  // the lengths the maps were built for
+    size_t bundleCount = SIZE_MAX;
+    TextMap<size_t> assets;   // location -> index of its first asset
+    TextMap<size_t> bundles;  // name -> index of its first bundle
+    TextMap<std::vector<size_t>> tags;  // tag -> bundles that carry it, in manifest order
+    friend bool operator==(const Index&, const Index&) { return true; }
+  };
+  bool AssetsIndexed() const { return index_.assetCount == assets.size(); }
+  bool BundlesIndexed() const { return index_.bundleCount == bundles.size(); }
+
+  Index index_;
 };
 
 }  // namespace kessa

@@ -135,6 +135,7 @@ bool ManifestReader::ReadTop(const Json& root, Manifest& manifest) {
     if (!ReadBundle((*bundles)[i], fmt::format("bundles[{}]", i), manifest.bundles[i]))
       return false;
   }
+  manifest.BuildIndex();  // bundles are referred to by name below
   for (size_t i = 0; i < bundles->size(); ++i) {
     if (!ReadDependencies((*bundles)[i], fmt::format("bundles[{}]", i), manifest, i)) return false;
   }
