@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "KessaBench.h"
 #include "engine/kessa/DownloadJob.h"
 #include "engine/kessa/Manager.h"
 #include "engine/kessa/ManifestDigest.h"
@@ -67,23 +68,8 @@ struct Run {
   Usage usage;
 };
 
-class QuietLogger final : public kessa::Logger {
- public:
-  void Log(std::string_view) override {}
-  void Warning(std::string_view m) override { std::fprintf(stderr, "warning: %.*s\n", int(m.size()), m.data()); }
-  void Error(std::string_view m) override { std::fprintf(stderr, "error: %.*s\n", int(m.size()), m.data()); }
-  void Exception(const std::exception& e) override { std::fprintf(stderr, "exception: %s\n", e.what()); }
-};
-
-class Remote final : public kessa::RemoteAddressProvider {
- public:
-  explicit Remote(std::string base) : base_(std::move(base)) {}
-  std::string GetRemoteMainURL(const std::string& f) override { return base_ + "/" + f; }
-  std::string GetRemoteFallbackURL(const std::string& f) override { return base_ + "/" + f; }
-
- private:
-  std::string base_;
-};
+using kessa_bench::QuietLogger;
+using kessa_bench::Remote;
 
 // Varied sizes go from a third to five thirds of the mean; all add up to the set's total.
 std::vector<uint64_t> FileSizes(const FileSet& set) {

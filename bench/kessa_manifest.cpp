@@ -1,15 +1,28 @@
 // A manifest of 10,000 entries (10,000 bundles, one asset each, tags and dependencies): its parse
-// against the JSON library's own parse of the same text, and a lookup by asset location, bundle name
-// and tag against a bare hash-map lookup, in one run. Targets: parse within 1.3 times the JSON
-// library's, a lookup by location under 100 ns.
+// against the JSON library's own parse of the same text, a lookup by asset location, bundle name
+// and tag against a bare hash-map lookup, and a package's update to it from nginx on loopback at
+// 60 frames per second, timed by its longest frame, in one run. Targets: parse within 1.3 times the
+// JSON library's, a lookup by location under 100 ns, no frame of the update over 16 ms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
+#include "KessaBench.h"
+#include "engine/kessa/Manager.h"
 #include "engine/kessa/Manifest.h"
 #include "engine/kessa/ManifestDigest.h"
+#include "engine/kessa/ManifestFiles.h"
+#include "engine/player/Application.h"
+#include "engine/player/Player.h"
+#include "support/NginxServer.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -92,12 +105,65 @@ void BM_BareHashLookup(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(map.find(keys[i++ & 1023]));
 }
 
+// The manifest's three files on nginx.
+struct Server {
+  testing_support::TempDir temp;
+  std::unique_ptr<testing_support::NginxServer> nginx;
+  Server() {
+    const std::filesystem::path root = temp / "server";
+    std::filesystem::create_directories(root);
+    auto put = [&](const std::string& name, const std::string& text) { std::ofstream(root / name, std::ios::binary) << text; };
+    put(*kessa::ManifestFiles::ManifestFileName("DefaultPackage", "1"), Json());
+    put(*kessa::ManifestFiles::HashFileName("DefaultPackage", "1"), kessa::ManifestFiles::HashText(Json()));
+    nginx = std::make_unique<testing_support::NginxServer>(root);
+  }
+};
+
+// One update of a fresh package to the manifest, frames capped at 60 per second; the time of the
+// longest frame is the iteration's time.
+void BM_UpdateLongestFrame(benchmark::State& state) {
+  static Server server;
+  using Clock = std::chrono::steady_clock;
+  double longestOfAll = 0;
+  for (auto _ : state) {
+    const std::filesystem::path data = server.temp / "data";
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    engine::Application::SetWritableFolder(data);
+    engine::Application::SetShippedFolder(server.temp / "shipped");
+    engine::Player player(engine::Player::ClockKind::Real);
+    kessa::Manager::Setup(std::make_shared<kessa_bench::QuietLogger>());
+    auto package = kessa::Manager::AddPackage("DefaultPackage");
+    kessa::SetupOptions options;
+    options.remote = std::make_shared<kessa_bench::Remote>(server.nginx->Url(""));
+    auto setup = package->Setup(options);
+    player.RunUntil([&] { return setup->isDone(); }, 60, 10);
+    auto update = package->ActivateVersion("1", 60);
+    double longest = 0;
+    for (int frame = 0; !update->isDone() && frame < 600; ++frame) {
+      const auto start = Clock::now();
+      player.Frame();
+      const double spent = std::chrono::duration<double>(Clock::now() - start).count();
+      longest = std::max(longest, spent);
+      if (spent < 1.0 / 60) std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / 60 - spent));
+    }
+    const bool ok = update->status() == kessa::OpStatus::Succeeded && package->manifest() &&
+                    package->manifest()->assets.size() == static_cast<size_t>(kEntries);
+    kessa::Manager::Shutdown();
+    if (!ok) return state.SkipWithError("the update failed");
+    state.SetIterationTime(longest);
+    longestOfAll = std::max(longestOfAll, longest);
+  }
+  state.counters["longest_ms"] = longestOfAll * 1000;
+}
+
 BENCHMARK(BM_JsonLibraryParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManifestParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAssetByLocation);
 BENCHMARK(BM_FindBundleByName);
 BENCHMARK(BM_BundlesWithOneTag)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareHashLookup);
+BENCHMARK(BM_UpdateLongestFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

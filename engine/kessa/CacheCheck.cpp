@@ -8,7 +8,7 @@
 namespace kessa {
 
 CacheCheck::CacheCheck(std::vector<Entry> entries, CheckLevel level)
-    : work_(std::async(std::launch::async, &CacheCheck::Run, std::move(entries), level)) {}
+    : work_(std::async(std::launch::async, &CacheCheck::RunNow, std::move(entries), level)) {}
 
 CacheCheck::~CacheCheck() {
   if (work_.valid()) work_.wait();
@@ -33,7 +33,7 @@ bool CacheCheck::Passes(const Entry& entry, CheckLevel level) {
   return digest && *digest == entry.sha256;
 }
 
-CacheCheck::Result CacheCheck::Run(std::vector<Entry> entries, CheckLevel level) {
+CacheCheck::Result CacheCheck::RunNow(std::vector<Entry> entries, CheckLevel level) {
   Result result;
   for (const Entry& entry : entries) {
     if (Passes(entry, level)) {

@@ -37,9 +37,10 @@ class CacheCheck {
 
   // One file at one level; does not delete anything. A missing file never passes.
   static bool Passes(const Entry& entry, CheckLevel level);
+  // The whole check on the calling thread.
+  static Result RunNow(std::vector<Entry> entries, CheckLevel level);
 
  private:
-  static Result Run(std::vector<Entry> entries, CheckLevel level);
   std::future<Result> work_;
 };
 

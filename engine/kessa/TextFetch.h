@@ -24,6 +24,7 @@ class TextFetch {
   bool Poll();
   bool succeeded() const { return succeeded_; }
   const std::string& body() const { return body_; }
+  std::string TakeBody() { return std::move(body_); }
   // The last address's error, with the address.
   const std::string& error() const { return error_; }
 

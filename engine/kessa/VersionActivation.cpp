@@ -1,7 +1,8 @@
-// Stages: Hash (the digest file, always fetched: it is small and says whether the saved manifest is
-// still the one the server means), Manifest (skipped when a saved manifest has that digest), Check
-// (the cache files the package did not know yet, on a worker thread). Saving happens before the
-// check: manifest and digest, then the active version, each written atomically.
+// Stages: Hash (the digest file: it is small and says whether the saved manifest is still the one
+// the server means), Manifest (skipped when a saved manifest has that digest), Work (on a worker
+// thread: digest, parse, saving, then the check of the cache files the package did not know yet).
+// Saving happens before the check: manifest and digest, then the active version, each written
+// atomically.
 #include "engine/kessa/VersionActivation.h"
 
 #include <fmt/format.h>
@@ -34,8 +35,10 @@ void VersionActivation::Begin() {
   if (!package_->options_.remote) return Refuse("the package has no remote address provider; set it up first");
   const bool saved = package_->cache_.ReadManifestHash(version_).has_value();
   if (saved && package_->manifest() && package_->manifest()->version == version_) {
-    if (!package_->cache_.WriteActiveVersion(version_)) return Refuse("the active version cannot be saved");
-    return Succeed();  // already the active version: nothing to fetch
+    // Already the active version: nothing to fetch, and nothing to write when it is saved as such.
+    const bool written = package_->cache_.ReadActiveVersion() == version_ || package_->cache_.WriteActiveVersion(version_);
+    if (!written) return Refuse("the active version cannot be saved");
+    return Succeed();
   }
   fetch_ = Fetch(*ManifestFiles::HashFileName(package_->name(), version_), kMaxHashFileSize);
 }
@@ -49,14 +52,14 @@ std::unique_ptr<TextFetch> VersionActivation::Fetch(const std::string& fileName,
 
 void VersionActivation::Step() {
   if (!package_->isAlive()) return Refuse("the package was removed");
-  if (stage_ == Stage::Check) {
-    if (!check_->finished()) return;
+  if (stage_ == Stage::Work) {
+    if (!work_->finished()) return;
     return End();
   }
   if (!fetch_->Poll()) return;
   if (!fetch_->succeeded()) return Refuse(fetch_->error());
   if (stage_ == Stage::Hash) return TakeHash();
-  TakeManifest();
+  StartWork(fetch_->TakeBody());
 }
 
 void VersionActivation::TakeHash() {
@@ -64,52 +67,44 @@ void VersionActivation::TakeHash() {
   auto hash = ManifestFiles::ParseHashText(fetch_->body(), &error);
   if (!hash) return Refuse(error);
   hash_ = *hash;
-  if (package_->cache_.ReadManifestHash(version_) == hash_) {
-    std::string why;
-    if (auto saved = package_->cache_.ReadManifest(version_, &why)) {
-      ManagerLog::Info(fmt::format("package {}: manifest of version {} taken from the cache",
-                                   NameCheck::Quote(package_->name()), NameCheck::Quote(version_)));
-      return Adopt(std::move(*saved), "");
-    }
-  }
+  fetch_.reset();
+  if (package_->cache_.ReadManifestHash(version_) == hash_) return StartWork("");
+  FetchManifest();
+}
+
+void VersionActivation::FetchManifest() {
   stage_ = Stage::Manifest;
   fetch_ = Fetch(*ManifestFiles::ManifestFileName(package_->name(), version_), Manifest::kMaxJsonSize);
 }
 
-void VersionActivation::TakeManifest() {
-  const std::string& json = fetch_->body();
-  const std::string digest = ManifestDigest::Sha256Hex(json);
-  if (digest != hash_) return Refuse(fmt::format("the manifest's SHA-256 {} is not the published {}", digest, hash_));
-  std::string error;
-  auto manifest = Manifest::Parse(json, &error);
-  if (!manifest) return Refuse(error);
-  if (manifest->package != package_->name())
-    return Refuse("the manifest belongs to package " + NameCheck::Quote(manifest->package));
-  if (manifest->version != version_) return Refuse("the manifest is of version " + NameCheck::Quote(manifest->version));
-  Adopt(std::move(*manifest), json);
-}
-
-// json is empty when the manifest came from the cache (it is saved already).
-void VersionActivation::Adopt(Manifest manifest, const std::string& json) {
-  if (!json.empty() && !package_->cache_.SaveManifest(version_, json, hash_))
-    return Refuse("the manifest cannot be saved in the cache folder");
-  fetch_.reset();  // json may be its body
-  if (!package_->cache_.WriteActiveVersion(version_)) return Refuse("the active version cannot be saved");
-  manifest_ = std::make_shared<const Manifest>(std::move(manifest));
-  stage_ = Stage::Check;
-  check_ = std::make_unique<CacheCheck>(package_->CheckEntries(*manifest_, package_->content_.cachedNames()),
-                                        package_->checkLevel_);
+// json is empty when the saved manifest with the published digest is to be used.
+void VersionActivation::StartWork(std::string json) {
+  fetch_.reset();
+  fromCache_ = json.empty();
+  stage_ = Stage::Work;
+  ManifestWork::Input input{package_->cache_, version_, std::move(json), hash_, package_->content_.keepExtension(),
+                            package_->content_.cachedNames(), package_->checkLevel_};
+  work_ = std::make_unique<ManifestWork>(std::move(input));
 }
 
 void VersionActivation::End() {
-  CacheCheck::Result result = check_->Take();
+  ManifestWork::Output output = work_->Take();
+  work_.reset();
+  if (!output.error.empty() && fromCache_) {
+    ManagerLog::Info(fmt::format("package {}: {}; fetching it again", NameCheck::Quote(package_->name()), output.error));
+    return FetchManifest();
+  }
+  if (!output.error.empty()) return Refuse(output.error);
+  if (output.fromCache)
+    ManagerLog::Info(fmt::format("package {}: manifest of version {} taken from the cache",
+                                 NameCheck::Quote(package_->name()), NameCheck::Quote(version_)));
   PackageContent& content = package_->content_;
-  std::set<std::string> cached = std::move(result.passed);
-  for (const ManifestBundle& bundle : manifest_->bundles) {
+  std::set<std::string> cached = std::move(output.check.passed);
+  for (const ManifestBundle& bundle : output.manifest->bundles) {
     const std::string name = content.CacheName(bundle);
     if (content.IsCached(name)) cached.insert(name);
   }
-  content.Use(manifest_, std::move(cached));
+  content.Use(output.manifest, std::move(cached));
   ManagerLog::Info(fmt::format("package {} is at version {}", NameCheck::Quote(package_->name()), NameCheck::Quote(version_)));
   Succeed();
 }

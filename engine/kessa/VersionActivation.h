@@ -1,14 +1,16 @@
 #pragma once
-// The update of a package to a version: fetch the manifest's digest, then the manifest (unless the
-// same one is saved already), verify the digest and every field, save both, make the version the
-// active one, check the cache against the new manifest and load it. Anything that fails leaves the
-// saved active version and the loaded manifest as they were, and writes nothing of a refused
-// manifest.
+// The update of a package to a version. When that version is the active one already and its
+// manifest is saved, it is only confirmed as active: nothing is fetched (a published version's
+// manifest does not change). Otherwise fetch the manifest's digest, then the manifest (unless a
+// saved one has that digest), verify the digest and every field, save both, make the version the
+// active one, check the cache against the new manifest and load it; everything but the fetches runs
+// on a worker thread. Anything that fails leaves the saved active version and the loaded manifest
+// as they were, and writes nothing of a refused manifest.
 #include <memory>
 #include <string>
 
-#include "engine/kessa/CacheCheck.h"
 #include "engine/kessa/Manifest.h"
+#include "engine/kessa/ManifestWork.h"
 #include "engine/kessa/Operation.h"
 #include "engine/kessa/TextFetch.h"
 
@@ -26,12 +28,12 @@ class VersionActivation final : public Operation {
   void Step() override;
 
  private:
-  enum class Stage { Hash, Manifest, Check };
+  enum class Stage { Hash, Manifest, Work };
 
   std::unique_ptr<TextFetch> Fetch(const std::string& fileName, uint64_t maxBytes) const;
   void TakeHash();
-  void TakeManifest();
-  void Adopt(Manifest manifest, const std::string& json);
+  void FetchManifest();
+  void StartWork(std::string json);
   void End();
   void Refuse(const std::string& why);
 
@@ -41,8 +43,8 @@ class VersionActivation final : public Operation {
   Stage stage_ = Stage::Hash;
   std::unique_ptr<TextFetch> fetch_;
   std::string hash_;
-  std::shared_ptr<const Manifest> manifest_;
-  std::unique_ptr<CacheCheck> check_;
+  std::unique_ptr<ManifestWork> work_;
+  bool fromCache_ = false;
 };
 
 }  // namespace kessa
