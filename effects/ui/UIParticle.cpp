@@ -4,11 +4,11 @@
 #include <string>
 
 #include "effects/ui/UIParticleSortOrder.h"
-#include "engine/ui/WidgetFields.h"
 #include "engine/core/SceneObject.h"
 #include "engine/fx/RigAnimation.h"
 #include "engine/io/Log.h"
 #include "engine/ui/Panel.h"
+#include "engine/ui/WidgetFields.h"
 
 namespace Common::UITool {
 

@@ -1,8 +1,8 @@
 #include "effects/ui/UIParticle_Renderer.h"
-#include "engine/render/RenderFields.h"
-#include "engine/ui/WidgetFields.h"
 
 #include "engine/io/Log.h"
+#include "engine/render/RenderFields.h"
+#include "engine/ui/WidgetFields.h"
 
 namespace Common::UITool {
 

@@ -1,12 +1,12 @@
 #include "effects/ui/UIParticle_Skeleton.h"
-#include "engine/render/RenderFields.h"
-#include "engine/ui/WidgetFields.h"
 
 #include <cmath>
 #include <limits>
 
 #include "engine/core/SceneObject.h"
 #include "engine/io/Log.h"
+#include "engine/render/RenderFields.h"
+#include "engine/ui/WidgetFields.h"
 
 namespace Common::UITool {
 
