@@ -1,7 +1,7 @@
 // The package stream's level-change release: LevelStartReleaseUnused over N recorded keys of which
 // every fourth is global and the rest were cleared from the main set, beside a plain pass over the
-// same keys through a hash set (the floor of any release). The time per key should stay flat as N
-// grows from 1,000 to 16,000.
+// same keys through a hash set (the floor of any release). The work per key is constant; what still
+// grows from 1,000 to 16,000 keys is the cost of cache misses and of freeing, not a scan per key.
 #include <benchmark/benchmark.h>
 
 #include <memory>

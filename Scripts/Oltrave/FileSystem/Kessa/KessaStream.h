@@ -8,9 +8,9 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Scripts/Oltrave/FileSystem/BaseStream.h"
@@ -88,8 +88,8 @@ class KessaStream : public BaseStream {
 
   // Read-only views for diagnostics and tests.
   const std::unordered_map<std::string, HandleInfo>& loadedAssetHandles() const { return mLoadedAssetHandleDic; }
-  const std::set<std::string>& mainAssetKeys() const { return mMainAssetKeys; }
-  const std::set<std::string>& globalAssetKeys() const { return mGlobalAssetKey; }
+  const std::unordered_set<std::string>& mainAssetKeys() const { return mMainAssetKeys; }
+  const std::unordered_set<std::string>& globalAssetKeys() const { return mGlobalAssetKey; }
 
  private:
   struct PackageTraits;
@@ -120,8 +120,8 @@ class KessaStream : public BaseStream {
   // that forgetting a key costs the same however many are recorded.
   std::list<std::string> mLoadedOrder;
   std::unordered_map<std::string, std::list<std::string>::iterator> mLoadedOrderAt;
-  std::set<std::string> mGlobalAssetKey;
-  std::set<std::string> mMainAssetKeys;
+  std::unordered_set<std::string> mGlobalAssetKey;
+  std::unordered_set<std::string> mMainAssetKeys;
   bool mIsEditorSimulate;
   int mVerifyAsset = -1;
   engine::RoutineHandle mDefaultInitCoroutine;
