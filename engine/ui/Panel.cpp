@@ -142,6 +142,7 @@ void Panel::Rebuild(int start) {
 void Panel::CollectBatched() {
   batched_.clear();
   unbatched_.clear();
+  held_.clear();
   for (size_t i = 0; i < widgets_.size(); ++i) {
     Widget* w = widgets_[i].get();
     Ref<Material> material = w->material();
@@ -149,18 +150,19 @@ void Panel::CollectBatched() {
       unbatched_.push_back(w);
       continue;
     }
-    batched_.push_back({w, std::move(material), w->depth(), static_cast<unsigned>(i)});
+    batched_.push_back({w, material.get(), w->depth(), static_cast<unsigned>(i)});
+    held_.push_back(std::move(material));
   }
   std::sort(batched_.begin(), batched_.end(), [](const Batched& a, const Batched& b) {
     return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
   });
   groups_.clear();
   for (size_t i = 0; i < batched_.size(); ++i) {
-    if (!groups_.empty() && groups_.back().material == batched_[i].material) {
+    if (!groups_.empty() && groups_.back().material.get() == batched_[i].material) {
       groups_.back().end = i + 1;
       continue;
     }
-    groups_.push_back({batched_[i].material, i, i + 1, {}});
+    groups_.push_back({Ref<Material>(const_cast<Material*>(batched_[i].material)), i, i + 1, {}});
   }
 }
 
@@ -206,14 +208,25 @@ void Panel::FillDrawCall(const Group& group) {
   DrawCall& dc = *group.dc;
   dc.SetBaseMaterial(group.material);
   dc.ClearGeometry();
-  const Vector3 origin = transform().position();
   for (size_t k = group.begin; k < group.end; ++k) {
     Widget* w = batched_[k].widget;
     const size_t first = dc.vertices.size();
     w->FillGeometry(dc.vertices, dc.uvs, dc.colors);
-    const Vector3 offset = w->transform().position() - origin;
+    const Vector3 offset = PositionInPanel(*w);
     for (size_t v = first; v < dc.vertices.size(); ++v) dc.vertices[v] = dc.vertices[v] + offset;
   }
+}
+
+// The widget's place in the panel's own space, from the local placements between the two.
+Vector3 Panel::PositionInPanel(const Widget& widget) const {
+  const SceneObject* panelObject = &sceneObject();
+  const SceneObject* at = &widget.sceneObject();
+  Vector3 p = at == panelObject ? Vector3{} : at->transform().localPosition;
+  for (at = at->parent(); at && at != panelObject; at = at->parent()) {
+    const Transform& t = at->transform();
+    p = t.localPosition + t.localRotation.Rotate(p.Scaled(t.localScale));
+  }
+  return p;
 }
 
 void Panel::AssignDrawCalls() {
@@ -224,11 +237,11 @@ void Panel::AssignDrawCalls() {
     }
   for (Widget* w : unbatched_)
     if (w->IsAlive()) w->SetDrawCall({});
-  for (auto& b : batched_) b.material.reset();
   for (auto& group : groups_) {
     group.material.reset();
     group.dc.reset();
   }
+  held_.clear();
 }
 
 void Panel::UpdateDrawCalls(int start) {

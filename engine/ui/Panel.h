@@ -73,7 +73,7 @@ class Panel final : public Component {
   friend class Widget;
   struct Batched {
     Widget* widget;
-    Ref<Material> material;
+    const Material* material;  // kept alive by held_ while the rebuild runs
     int depth;
     unsigned order;
   };
@@ -93,6 +93,7 @@ class Panel final : public Component {
   void MatchDrawCalls(int start);
   Ref<DrawCall> CreateDrawCall(const Ref<Material>& material, int start);
   void FillDrawCall(const Group& group);
+  Vector3 PositionInPanel(const Widget& widget) const;
   void AssignDrawCalls();
   void UpdateDrawCalls(int start);
   void ReleaseDrawCalls();
@@ -105,6 +106,7 @@ class Panel final : public Component {
   // Rebuild scratch, kept so a rebuild reuses its buffers.
   std::vector<Batched> batched_;
   std::vector<Widget*> unbatched_;
+  std::vector<Ref<Material>> held_;
   std::vector<Group> groups_;
   std::vector<Ref<DrawCall>> previous_;
   std::vector<char> previousUsed_;

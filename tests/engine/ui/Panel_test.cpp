@@ -161,6 +161,24 @@ TEST_F(PanelTest, DrawCallsFollowThePanelsSortingOrderLayerAndPlacement) {
   EXPECT_EQ(dc->panel(), panel.get());
 }
 
+TEST_F(PanelTest, GeometryIsPlacedInThePanelsSpace) {
+  root->transform().localPosition = {1000, 1000, 0};  // the panel's own placement is the draw call's
+  auto group = SceneObject::Create("group", *root);
+  group->transform().localPosition = {5, 0, 0};
+  group->transform().localScale = {2, 2, 1};
+  auto w = AddWidget("w", 0, "a", group.get());
+  w->transform().localPosition = {10, 3, 0};
+  w->SetWidth(4);
+  w->SetHeight(2);
+  Step();
+  const auto& v = panel->drawCalls().at(0)->vertices;
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_EQ(v[0], (Vector3{23, 5, 0}));  // 5 + 2 * 10 - 2, 2 * 3 - 1
+  EXPECT_EQ(v[2], (Vector3{27, 7, 0}));
+  EXPECT_EQ(panel->drawCalls()[0]->uvs.size(), 4u);
+  EXPECT_EQ(panel->drawCalls()[0]->colors.size(), 4u);
+}
+
 TEST_F(PanelTest, DisableReleasesTheDrawCallsAndEnableRebuildsThem) {
   auto a = AddWidget("a", 1, "a");
   Step();
