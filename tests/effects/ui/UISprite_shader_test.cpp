@@ -14,6 +14,7 @@ namespace {
 class GreySpriteTest : public testing_support::EngineTest {
  protected:
   GreySpriteTest() {
+    Shader::Remove(UISprite_shader::kGreyShader);  // the registry is the process's
     atlas->spriteMaterial = Material::Create(Shader::Add("Unlit/Transparent Colored"), "atlas");
     atlas->spriteMaterial->SetMainTexture(texture);
     sprite->atlas = atlas;

@@ -213,6 +213,23 @@ TEST_F(PanelTest, TheCreationCallbackMakesTheDrawCallsAndMarksThem) {
   EXPECT_TRUE(dc == nullptr);
 }
 
+TEST_F(PanelTest, ANewDrawCallIsGivenTheStartingQueueOnceWhenItIsMade) {
+  panel->renderQueueMode = Panel::RenderQueueMode::StartAt;
+  panel->startingRenderQueue = 3200;
+  AddWidget("a", 1, "a");
+  AddWidget("b", 2, "b");
+  std::vector<int> heard;
+  panel->onCreateDrawCall = [&](const Ref<Material>& material, Panel&) {
+    Ref<DrawCall> dc = DrawCall::Take(material->name());
+    dc->onRenderQueueChanged = [&heard](int rq) { heard.push_back(rq); };
+    return dc;
+  };
+  Step();
+  // Each made at the start, then numbered by the update.
+  EXPECT_EQ(heard, (std::vector<int>{3200, 3200, 3200, 3201}));
+  for (auto& dc : panel->drawCalls()) dc->onRenderQueueChanged = nullptr;
+}
+
 TEST_F(PanelTest, SortListKeepsOneEntryPerFollowerAndUpdatesInOrder) {
   std::vector<int> calls;
   Follower one(&calls, 1), two(&calls, 2), three(&calls, 3);
