@@ -8,8 +8,13 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 target="${2:-netmsg}"
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target "fuzz_${target}" -j "$(nproc)" >/dev/null
+mkdir -p build/fuzz
+build_log="build/fuzz/build-${target}.log"
+if ! { cmake --preset fuzz && cmake --build --preset fuzz --target "fuzz_${target}" -j "$(nproc)"; } >"$build_log" 2>&1; then
+  echo "fuzz_${target}: the build failed; the last lines of $build_log:" >&2
+  tail -n 30 "$build_log" >&2
+  exit 1
+fi
 
 corpus="build/fuzz/corpus/${target}"
 log="build/fuzz/${target}.log"
