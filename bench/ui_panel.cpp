@@ -1,6 +1,6 @@
 // A panel of 1,000 widgets in 50 materials (runs of 20 neighbours share a material, so 50 draw calls):
 // the steady late-update pass with nothing changed, and the pass that rebuilds after one depth change.
-// References in the same run: sorting 1,000 (depth, order) pairs, and 1,000 virtual calls plus 50
+// The player's whole frame is timed too. References in the same run: sorting 1,000 (depth, order) pairs, and 1,000 virtual calls plus 50
 // queue assignments, the floor of each pass.
 #include <benchmark/benchmark.h>
 
@@ -66,6 +66,18 @@ void BM_PanelSteadyFrame(benchmark::State& state) {
   state.counters["draw_calls"] = double(s.panel->drawCalls().size());
 }
 BENCHMARK(BM_PanelSteadyFrame)->Unit(benchmark::kMicrosecond);
+
+// The whole frame of the player on the virtual clock (every phase over the 1,000 widgets and the
+// panel), for context: the panel's pass is part of its late update.
+void BM_PlayerFrameWithPanel(benchmark::State& state) {
+  Scene& s = TheScene();
+  s.player->Step(1.0 / 60);
+  const long before = gAllocations.load();
+  for (auto _ : state) s.player->Step(1.0 / 60);
+  state.counters["allocs_per_frame"] =
+      benchmark::Counter(double(gAllocations.load() - before) / double(state.iterations()));
+}
+BENCHMARK(BM_PlayerFrameWithPanel)->Unit(benchmark::kMicrosecond);
 
 void BM_PanelRebuildAfterDepthChange(benchmark::State& state) {
   Scene& s = TheScene();
