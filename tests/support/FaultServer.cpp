@@ -322,6 +322,16 @@ void FaultServer::Handle(const httplib::Request& request, httplib::Response& res
     if (at >= span.first && at - span.first < body.size()) body[at - span.first] ^= 0x5a;
   }
   std::string type = ContentType(request.path);
+  if (faulty && fault.trickleMs >= 0) {
+    auto shared = std::make_shared<std::string>(std::move(body));
+    const int pause = fault.trickleMs;
+    response.set_content_provider(shared->size(), type, [this, shared, pause](size_t offset, size_t, httplib::DataSink& sink) {
+      if (!WaitOrStop(pause)) return false;
+      sink.write(shared->data() + offset, 1);
+      return true;
+    });
+    return;
+  }
   if (!faulty || (fault.truncateAt < 0 && fault.stallAt < 0)) {
     response.set_content(body, type);
     return;

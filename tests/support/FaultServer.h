@@ -34,6 +34,7 @@ struct Fault {
   std::string redirectTo;    // answer 302 with this Location
   int gather = 0;            // hold the answer until this many requests are held together; when
                              // they do not come within 5 s, answer 503 (proves parallel clients)
+  int trickleMs = -1;        // send the body one byte at a time, this many ms apart
   int times = -1;            // applies to the first N matching requests only; -1 = every one
 };
 

@@ -1,5 +1,6 @@
 #include "Scripts/Oltrave/FileSystem/FileSystemMgr.h"
 
+#include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleListDwnloader.h"
 #include "Scripts/Oltrave/FileSystem/StreamMgr.h"
 #include "engine/core/Scenes.h"
 #include "engine/io/Log.h"
@@ -18,6 +19,18 @@ engine::RoutineHandle FileSystemMgr::StartSceneCoroutine(engine::Routine func) {
 
 void FileSystemMgr::StopSceneCoroutine(const engine::RoutineHandle& co) {
   if (StreamMgr* facade = StreamMgr::instance.get()) facade->StopRoutine(co);
+}
+
+std::shared_ptr<AssetBundleListDwnloader> FileSystemMgr::GetABDwnloader(const std::string& groupName) {
+  std::shared_ptr<AssetBundleListDwnloader>& downloader = mABDownloader[groupName];
+  if (downloader) return downloader;
+  downloader = std::make_shared<AssetBundleListDwnloader>();
+  AssetBundleListDwnloader::ConfigInfo config;
+  config.isBackgroundLoading = false;
+  config.enableMasterThread = true;
+  config.threadCount = 3;
+  downloader->SetConfigInfo(config);
+  return downloader;
 }
 
 void FileSystemMgr::LoadLogin() { LoadScene(LOGIN_SCENE); }

@@ -2,6 +2,8 @@
 // Host of the asset system's global routines (package set-ups and updates, scene loads), which live
 // as long as the root object; holder of the network-state window the asset system reports through;
 // loader of the login scene.
+#include <map>
+#include <memory>
 #include <string>
 
 #include "Scripts/Oltrave/Base/GlobalSingletonObject.h"
@@ -9,6 +11,8 @@
 #include "engine/routine/Routine.h"
 
 namespace Vantor {
+
+class AssetBundleListDwnloader;
 
 class FileSystemMgr : public GlobalSingletonObject<FileSystemMgr> {
  public:
@@ -25,9 +29,16 @@ class FileSystemMgr : public GlobalSingletonObject<FileSystemMgr> {
   static engine::RoutineHandle StartSceneCoroutine(engine::Routine func);
   static void StopSceneCoroutine(const engine::RoutineHandle& co);
 
+  // The bundle list downloader of the group (3 workers, with its master, global routines), made on
+  // the first request for the name; every caller of a name gets the same one, as it stands.
+  std::shared_ptr<AssetBundleListDwnloader> GetABDwnloader(const std::string& groupName);
+
   void LoadLogin();
   // Loads the scene in single mode, asynchronously; the load itself is not kept.
   void LoadScene(const std::string& name);
+
+ private:
+  std::map<std::string, std::shared_ptr<AssetBundleListDwnloader>> mABDownloader;
 };
 
 }  // namespace Vantor

@@ -505,9 +505,7 @@ engine::Task<AssetBundleFileInfo*> AssetBundleCatalogMgr::LoadAsyncOf(InfoPtr in
 engine::Task<AssetBundleFileInfo*> AssetBundleCatalogMgr::LoadAssetBundleAsync(const std::string& name) {
   AssetBundleFileInfo* info = FindInfo(Lower(name));
   if (!info) return engine::Task<AssetBundleFileInfo*>::FromResult(nullptr);
-  std::shared_ptr<AssetBundleFileInfo> kept = info->weak_from_this().lock();
-  if (!kept) kept = std::shared_ptr<AssetBundleFileInfo>(info, [](AssetBundleFileInfo*) {});
-  return LoadAsyncOf(std::move(kept));
+  return LoadAsyncOf(AssetBundleFileInfo::Share(info));
 }
 
 void AssetBundleCatalogMgr::UnloadAllAssetBundle() {

@@ -424,13 +424,13 @@ engine::LoadedBundle* AssetBundleFileInfo::LoadSync() {
   return IsOpen() ? assetBundle.get() : nullptr;
 }
 
-std::shared_ptr<AssetBundleFileInfo> AssetBundleFileInfo::Keep(AssetBundleFileInfo* info) {
+std::shared_ptr<AssetBundleFileInfo> AssetBundleFileInfo::Share(AssetBundleFileInfo* info) {
   std::shared_ptr<AssetBundleFileInfo> kept = info->weak_from_this().lock();
   if (kept) return kept;
   return std::shared_ptr<AssetBundleFileInfo>(info, [](AssetBundleFileInfo*) {});  // not shared: the caller owns it
 }
 
-engine::Task<engine::LoadedBundle*> AssetBundleFileInfo::LoadAsync() { return LoadAsyncOf(Keep(this)); }
+engine::Task<engine::LoadedBundle*> AssetBundleFileInfo::LoadAsync() { return LoadAsyncOf(Share(this)); }
 
 bool AssetBundleFileInfo::AnyFailedWithoutRetries() const {
   auto spent = [](const AssetBundleFileInfo* info) {

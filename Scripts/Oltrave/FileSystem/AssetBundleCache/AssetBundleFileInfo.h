@@ -117,8 +117,10 @@ class AssetBundleFileInfo : public engine::WaitObject, public std::enable_shared
 
   bool IsOpen() const { return assetBundle && assetBundle->IsLoaded(); }
 
+  // The record as a shared pointer: its owner's when it has one, else one that does not own it.
+  static std::shared_ptr<AssetBundleFileInfo> Share(AssetBundleFileInfo* info);
+
  private:
-  static std::shared_ptr<AssetBundleFileInfo> Keep(AssetBundleFileInfo* info);
   void LoadAssetBundle();
   void LoadFromDisk();
   void LoadFromPkg();

@@ -21,6 +21,7 @@
 #include "engine/net/HttpClient.h"
 #include "support/EngineTest.h"
 #include "support/FaultServer.h"
+#include "support/TestBytes.h"
 
 namespace bundle_record_test {
 
