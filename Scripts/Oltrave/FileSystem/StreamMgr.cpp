@@ -1,5 +1,6 @@
 #include "Scripts/Oltrave/FileSystem/StreamMgr.h"
 
+#include "Scripts/Oltrave/FileSystem/AssetBundleStream.h"
 #include "Scripts/Oltrave/FileSystem/FileSystemSetting.h"
 #include "Scripts/Oltrave/FileSystem/Kessa/KessaStream.h"
 #include "engine/io/Log.h"
@@ -17,6 +18,8 @@ void StreamMgr::OnDestroy() {
 }
 
 void StreamMgr::InitKessa() { mStream = std::make_unique<KessaStream>(false); }
+
+void StreamMgr::InitMyAsset() { mStream = std::make_unique<AssetBundleStream>(); }
 
 void StreamMgr::Init() {
   if (mStream) mStream->Init(&sceneObject());

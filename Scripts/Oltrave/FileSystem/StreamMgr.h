@@ -97,6 +97,8 @@ class StreamMgr : public GlobalSingletonObject<StreamMgr> {
   void OnWake() override;
   void OnDestroy() override;
   void InitKessa();
+  // Makes a new catalog-backed stream the active stream in place of the package stream.
+  void InitMyAsset();
   // Installs another active stream (a subclass's own).
   void InstallStream(std::unique_ptr<BaseStream> stream) { mStream = std::move(stream); }
 

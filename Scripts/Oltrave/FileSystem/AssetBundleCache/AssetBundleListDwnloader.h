@@ -72,6 +72,7 @@ class AssetBundleListDwnloader : public FileListDwnloader {
   size_t loadingCount() const { return mLoadingList.size(); }
   size_t failedCount() const { return mFailedList.size(); }
   size_t recordCount() const { return mABCacheInfoList.size(); }
+  const std::vector<InfoPtr>& records() const { return mABCacheInfoList; }
   bool isMasterRunning() const { return mMasterRunning; }
 
  private:

@@ -1,0 +1,259 @@
+// Requests: a key goes through the asset index to its bundle ("<bundle>.assetbundle", lower case,
+// in the catalog) and its name inside it; the bundle loads synchronously (gets) or asynchronously
+// (asynchronous gets) with its dependencies, and the key is marked main so the next release keeps
+// the bundle (not for a text asset got synchronously: it is taken out at once).
+// Scenes: a routine on the asset-system host loads the scene bundle, waits on its record, then
+// loads the bundle's first scene by name.
+// Background download: two seconds after the start, the categories of the level (lobby: Common,
+// Lobby, Room, Fish, Equipment; fish room: Room, Common, Equipment) are handed to a one-worker
+// downloader without a master, a frame's pause every 50 catalog entries; then it downloads.
+#include "Scripts/Oltrave/FileSystem/AssetBundleStream.h"
+
+#include <cctype>
+
+#include "Scripts/Oltrave/Base/BaseUtil.h"
+#include "Scripts/Oltrave/Base/ILevelStartor.h"
+#include "Scripts/Oltrave/FileSystem/FileSystemMgr.h"
+#include "Scripts/Oltrave/FileSystem/FileSystemSetting.h"
+#include "engine/bundle/BundleAssetRequest.h"
+#include "engine/core/TextAsset.h"
+#include "engine/io/Log.h"
+#include "engine/player/Application.h"
+
+namespace Vantor {
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::shared_ptr<AssetBundleListDwnloader> NewDownloader(int threads, bool background, bool master) {
+  auto downloader = std::make_shared<AssetBundleListDwnloader>();
+  AssetBundleListDwnloader::ConfigInfo config;
+  config.threadCount = threads;
+  config.isBackgroundLoading = background;
+  config.enableMasterThread = master;
+  downloader->SetConfigInfo(config);
+  return downloader;
+}
+
+}  // namespace
+
+AssetBundleCatalogMgr* AssetBundleStream::catalogMgr() {
+  if (!mCatalogMgr) mCatalogMgr = std::make_unique<AssetBundleCatalogMgr>();
+  return mCatalogMgr.get();
+}
+
+std::string AssetBundleStream::CatalogNameOf(const std::string& key) const {
+  const BundleAssetInfo* row = mBundleAssets ? mBundleAssets->GetStreamName(key) : nullptr;
+  return row ? Lower(row->bundleName + EXT) : "";
+}
+
+engine::Routine AssetBundleStream::LoadFileSystem() { return catalogMgr()->LoadFileSystem(); }
+
+void AssetBundleStream::UnloadALL() { catalogMgr()->UnloadAllAssetBundle(); }
+
+void AssetBundleStream::ClearMainAssetKeys() {
+  catalogMgr()->ClearMainAssetKeys();
+  AssetBundleFileInfo::profilerAssetBundleLoadedCount = 0;
+}
+
+// ---- gets ----
+
+engine::Ref<engine::Asset> AssetBundleStream::GetAsset(std::string key, const engine::Type& type) {
+  return GetAssetManaged(key, type, &type != &engine::TextAsset::StaticType());
+}
+
+engine::Ref<engine::Asset> AssetBundleStream::GetAssetManaged(const std::string& key, const engine::Type& type,
+                                                              bool addToMainAsset) {
+  const BundleAssetInfo* row = mBundleAssets ? mBundleAssets->GetStreamName(key) : nullptr;
+  if (!row) return {};
+  const std::string name = row->name;
+  const std::string catalogName = row->bundleName + EXT;
+  if (addToMainAsset) AddMainAssetKey(key);
+  AssetBundleFileInfo* info = catalogMgr()->LoadAssetBundleSync(catalogName);
+  if (!info || !info->assetBundle) return {};
+  return info->assetBundle->LoadAsset(name, type);
+}
+
+engine::Task<engine::Ref<engine::Asset>> AssetBundleStream::LoadAsync(AssetBundleCatalogMgr* catalog,
+                                                                      std::string catalogName, std::string name,
+                                                                      const engine::Type* type) {
+  AssetBundleFileInfo* info = co_await catalog->LoadAssetBundleAsync(catalogName);
+  if (!info || !info->assetBundle) co_return engine::Ref<engine::Asset>();
+  std::shared_ptr<engine::BundleAssetRequest> request = info->assetBundle->LoadAssetAsync(name, *type);
+  while (!request->isDone()) co_await engine::wait::NextFrame();
+  engine::Ref<engine::Asset> asset = request->asset();
+  if (!asset || !asset->GetType().Is(*type)) co_return engine::Ref<engine::Asset>();
+  co_return asset;
+}
+
+engine::Task<engine::Ref<engine::Asset>> AssetBundleStream::GetAssetAsync(std::string key, const engine::Type& type) {
+  const BundleAssetInfo* row = mBundleAssets && !key.empty() ? mBundleAssets->GetStreamName(key) : nullptr;
+  if (!row) return engine::Task<engine::Ref<engine::Asset>>::FromResult(engine::Ref<engine::Asset>());
+  const std::string name = row->name;
+  const std::string catalogName = row->bundleName + EXT;
+  AddMainAssetKey(key);
+  return LoadAsync(catalogMgr(), catalogName, name, &type);
+}
+
+engine::Ref<engine::TextAsset> AssetBundleStream::GetLuaAsset(std::string key) {
+  AssetBundleFileInfo* info = catalogMgr()->LoadAssetBundleSync("lua.assetbundle");
+  if (!info || !info->assetBundle) return {};
+  return info->assetBundle->LoadAsset<engine::TextAsset>(key);
+}
+
+engine::Task<bool> AssetBundleStream::IsAssetExistsAsync(std::string key) {
+  const std::string catalogName = CatalogNameOf(key);
+  if (catalogName.empty()) return engine::Task<bool>::FromResult(false);
+  return engine::Task<bool>::FromResult(catalogMgr()->FindInfo(catalogName) != nullptr);
+}
+
+AssetBundleFileInfo* AssetBundleStream::GetAssetBundleFileInfo(std::string key) {
+  const std::string catalogName = CatalogNameOf(key);
+  return catalogName.empty() ? nullptr : catalogMgr()->FindInfo(catalogName);
+}
+
+// ---- keys and releases ----
+
+void AssetBundleStream::LevelStartReleaseUnused() { catalogMgr()->ReleaseUnused(); }
+void AssetBundleStream::ReleaseUnused() { catalogMgr()->ReleaseUnused(); }
+void AssetBundleStream::RemoveMainAsset(std::string key) { catalogMgr()->RemoveMainAssetKey(key); }
+
+void AssetBundleStream::AddMainAssetKey(std::string key) {
+  const BundleAssetInfo* row = mBundleAssets ? mBundleAssets->GetStreamName(key) : nullptr;
+  if (row) catalogMgr()->AddMainAssetKey(key, row->bundleName + EXT);
+}
+
+void AssetBundleStream::AddGlobalAssetKey(std::string key) {
+  const BundleAssetInfo* row = mBundleAssets ? mBundleAssets->GetStreamName(key) : nullptr;
+  if (row) catalogMgr()->AddGlobalAssetKey(key, row->bundleName + EXT);
+}
+
+void AssetBundleStream::LoadBundleAssets() {
+  mBundleAssets = std::make_unique<BundleAssets>();
+  AssetBundleFileInfo* info = catalogMgr()->LoadAssetBundleSync("Bundles.assetbundle");
+  if (!info || !info->assetBundle) return;
+  engine::Ref<engine::TextAsset> index = info->assetBundle->LoadAsset<engine::TextAsset>("bundle_assets_binary");
+  if (index) mBundleAssets->LoadBinary(index.get());
+}
+
+// ---- names and downloaders ----
+
+std::string AssetBundleStream::Path(const std::string& streamName) {
+  return engine::Application::writableFolder().string() + "/" + streamName + EXT;
+}
+
+std::string AssetBundleStream::GetIconStreamName(const std::string& key) {
+  if (key.empty()) return "";
+  try {
+    return BaseUtil::MD5Service(Lower(key));
+  } catch (const std::exception& e) {
+    engine::Log::Info(e.what());
+    return key;
+  }
+}
+
+std::shared_ptr<FileListDwnloader> AssetBundleStream::GetStartDwnloader() { return std::make_shared<AssetBundleListDwnloader>(); }
+std::shared_ptr<FileListDwnloader> AssetBundleStream::GetDwnloader() { return std::make_shared<AssetBundleListDwnloader>(); }
+
+std::shared_ptr<FileListDwnloader> AssetBundleStream::GetABDwnloader(std::string groupName) {
+  std::shared_ptr<AssetBundleListDwnloader>& downloader = mABDownloader[groupName];
+  if (!downloader) downloader = NewDownloader(3, false, true);
+  return downloader;
+}
+
+std::optional<std::string> AssetBundleStream::GetNetCheckUrl() {
+  return FileSystemSetting::GetAssetUrl() + FileSystemSetting::GetFileSystemNameMd5Runtime() + BaseUtil::TimeStamp();
+}
+
+// ---- scenes ----
+
+std::shared_ptr<AsyncSceneLoader> AssetBundleStream::LoadSceneAsync(std::string key) {
+  auto loader = std::make_shared<AsyncBundleSceneLoader>();
+  _LoadSceneAsync(loader, std::move(key));
+  return loader;
+}
+
+void AssetBundleStream::_LoadSceneAsync(std::shared_ptr<AsyncBundleSceneLoader> sceneLoader, std::string key) {
+  const BundleAssetInfo* row = mBundleAssets ? mBundleAssets->GetStreamName(key) : nullptr;
+  const std::string catalogName = row ? row->bundleName + EXT : "";
+  if (row) AddMainAssetKey(key);
+  FileSystemMgr* host = FileSystemMgr::Get();
+  if (!host) {
+    engine::Log::Error("LoadSceneAsync: no FileSystemMgr (the root object is missing), scene:" + key);
+    sceneLoader->isLoading = false;
+    return;
+  }
+  host->StartGlobalCoroutine(CoLoadScene(sceneLoader, std::move(key), catalogMgr(), catalogName));
+}
+
+engine::Routine AssetBundleStream::CoLoadScene(std::shared_ptr<AsyncBundleSceneLoader> sceneLoader, std::string key,
+                                               AssetBundleCatalogMgr* catalog, std::string catalogName) {
+  if (catalogName.empty()) {
+    sceneLoader->isLoading = false;
+    co_return;
+  }
+  AssetBundleFileInfo* info = catalog->LoadScene(catalogName);
+  sceneLoader->mMainAssetLoader = info;
+  if (info) {
+    co_await *info;
+  } else {
+    co_await engine::wait::NextFrame();
+  }
+  std::vector<std::string> scenes = info && info->IsOpen() ? info->assetBundle->GetAllScenePaths() : std::vector<std::string>{};
+  // A bundle without a scene fails like one that did not open, instead of leaving the loader waiting.
+  if (scenes.empty()) {
+    engine::Log::Error("加载场景失败:" + key);
+    sceneLoader->isLoading = false;
+    co_return;
+  }
+  sceneLoader->mAsyncOP = engine::Scenes::LoadAsync(engine::LoadedBundle::SceneNameOfPath(scenes.front()));
+  std::shared_ptr<engine::SceneLoad> load = sceneLoader->mAsyncOP;
+  while (!load->isDone()) co_await engine::wait::NextFrame();
+  sceneLoader->isLoading = false;
+}
+
+// ---- background download ----
+
+engine::Routine AssetBundleStream::CoAddBackgroundLoadingAb(int type, std::shared_ptr<AssetBundleListDwnloader> downloader) {
+  int number = 0;
+  for (const auto& [name, info] : catalogMgr()->infoList()) {
+    ++number;
+    if (number % kYieldEvery == 0) co_await engine::wait::NextFrame();
+    if (info->fileType == type) downloader->AddAbInfo(info.get());
+  }
+}
+
+engine::Routine AssetBundleStream::CoStartBackgroundLoading(std::function<void(AssetBundleListDwnloader&)> collectNextRoomFish) {
+  engine::Log::Info("后台下载在2秒后开启");
+  co_await engine::wait::Seconds(2.0f);
+  std::shared_ptr<AssetBundleListDwnloader> downloader = NewDownloader(1, true, false);
+  mBackgroundDwnloader = downloader;
+  using T = AssetBundleFileInfo::FileType;
+  std::vector<int> categories;
+  bool fish = false;
+  if (ILevelStartor* level = ILevelStartor::Get()) {
+    if (level->IsLobby()) {
+      categories = {T::Common, T::Lobby, T::Room, T::Fish, T::Equipment};
+    } else if (level->IsFish()) {
+      categories = {T::Room, T::Common, T::Equipment};
+      fish = true;
+    }
+  }
+  for (int category : categories) {
+    engine::RoutineHandle walk = FileSystemMgr::StartSceneCoroutine(CoAddBackgroundLoadingAb(category, downloader));
+    if (walk) {
+      co_await walk;
+    } else {
+      co_await engine::wait::NextFrame();
+    }
+  }
+  if (fish && collectNextRoomFish) collectNextRoomFish(*downloader);
+  downloader->DwnloadStart();
+  co_await *downloader;
+  downloader->DwnloadStop();
+}
+
+}  // namespace Vantor

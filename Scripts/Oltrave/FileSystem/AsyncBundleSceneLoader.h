@@ -1,0 +1,30 @@
+#pragma once
+// The wait object of a scene load from a catalog bundle: its routine finds the scene bundle, waits
+// for it and its dependencies, then loads the bundle's first scene. Progress rises to 0.5 while
+// the bundle downloads and to at most 0.7 while the scene loads.
+#include <memory>
+
+#include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleFileInfo.h"
+#include "Scripts/Oltrave/FileSystem/AsyncSceneLoader.h"
+#include "engine/core/Scenes.h"
+
+namespace Vantor {
+
+class AsyncBundleSceneLoader : public AsyncSceneLoader {
+ public:
+  bool isLoading = true;
+  AssetBundleFileInfo* mMainAssetLoader = nullptr;
+  std::shared_ptr<engine::SceneLoad> mAsyncOP;
+
+  bool keepWaiting() override {
+    if (mMainAssetLoader) mMainAssetLoader->DwnloadUpdate();
+    return isLoading;
+  }
+  float PercentComplete() override {
+    if (!mMainAssetLoader) return 0;
+    if (!mMainAssetLoader->IsOpen()) return mMainAssetLoader->percent() * 0.5f;
+    return 0.5f + (mAsyncOP ? mAsyncOP->progress() * 0.2f : 0.0f);
+  }
+};
+
+}  // namespace Vantor
