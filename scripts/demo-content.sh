@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the demo content for a logic module into build/<preset>/demo-content:
-#   server/   the content server's folder (serve it as the base address of the built-in "cdn")
+#   server/   the content server's folder (serve it as the base address of the built-in "cdn"); its
+#             asset/ folder holds the catalog content set of the catalog-backed stream
 #   shipped/  the application's shipped folder (the player's --streaming folder)
 # usage: scripts/demo-content.sh <logic module .so> [<symbols file>]
 # environment: PRESET (default "default"), DEMO_SCALE (size factor of the generated payload, 1.0)

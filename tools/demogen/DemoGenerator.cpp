@@ -5,7 +5,8 @@
 // code package the module's raw files), extend its description with what was generated and hand
 // both to the package builder. Last come the two files the start-up asks for outside the package
 // folder: the probe file at the server's root and the default package's version file under the
-// network-check address "<channel>/<local version>/", which has no platform segment.
+// network-check address "<channel>/<local version>/", which has no platform segment, and the
+// catalog content set of the catalog-backed stream under "<out>/server/asset/".
 #include "tools/demogen/DemoGenerator.h"
 
 #include <fmt/format.h>
@@ -18,6 +19,7 @@
 #include "engine/hotupdate/ElfImageCheck.h"
 #include "engine/io/Files.h"
 #include "engine/kessa/ManifestFiles.h"
+#include "tools/demogen/CatalogContent.h"
 #include "tools/demogen/CodePackage.h"
 #include "tools/demogen/PayloadPlan.h"
 #include "tools/demogen/SourceFolder.h"
@@ -49,7 +51,7 @@ class Session {
 
   bool Run() {
     return CheckOptions() && ReadInputs() && ClearOutput() && BuildPackages() &&
-           WriteNetworkFiles() && RemoveStaging();
+           WriteNetworkFiles() && WriteCatalogContent() && RemoveStaging();
   }
 
  private:
@@ -199,6 +201,12 @@ class Session {
     const std::string versionFile = ManifestFiles::VersionFileName(defaults.package).value();
     return Write(server / DemoGenerator::kProbeFileName, "") &&
            Write(server / channel_ / localVersion_ / versionFile, defaults.version);
+  }
+
+  // The catalog-backed stream's content set, beside the packages.
+  bool WriteCatalogContent() {
+    std::string error;
+    return CatalogContent::Write(o_.outputFolder, channel_, localVersion_, &error) || Fail(error);
   }
 
   const DemoOptions& o_;
