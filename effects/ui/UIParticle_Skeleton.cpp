@@ -1,7 +1,6 @@
 #include "effects/ui/UIParticle_Skeleton.h"
 
 #include <cmath>
-#include <limits>
 
 #include "engine/core/SceneObject.h"
 #include "engine/io/Log.h"
@@ -13,13 +12,16 @@ namespace Common::UITool {
 using engine::Material;
 using engine::Ref;
 
+// The quotient is taken in single precision, as the scale is stored: 2 / 0.1 is 20 there, while in
+// double precision it falls just short of 20 and truncates to 19.
 int UIParticle_Skeleton::SizeForScale(float scale) {
   constexpr int kMinimum = 2;
+  constexpr float kIntLimit = 2147483648.0f;  // 2^31, exact in single precision
   if (scale == 0) return kMinimum;
-  const double q = 2.0 / static_cast<double>(scale);
+  const float q = 2.0f / scale;
   if (!std::isfinite(q)) return kMinimum;
   if (q < 0) return 0;
-  if (q >= static_cast<double>(std::numeric_limits<int>::max()) + 1.0) return kMinimum;
+  if (q >= kIntLimit) return kMinimum;
   return static_cast<int>(q);
 }
 

@@ -19,6 +19,7 @@ TEST(UIParticleSkeletonSize, WholePartOfTwoOverTheScaleWithTheEdgesDefined) {
   const float inf = std::numeric_limits<float>::infinity();
   const SizeCase cases[] = {
       {0.5f, 4}, {0.25f, 8}, {3, 0}, {1, 2}, {0.3f, 6}, {2, 1},        // the plain quotient, truncated
+      {0.1f, 20}, {0.2f, 10}, {0.4f, 5}, {0.05f, 40},                  // in the scale's own precision
       {0, 2},    {-0.0f, 2}, {1e-12f, 2}, {std::nanf(""), 2},          // no finite 32-bit quotient: minimum
       {-0.5f, 0}, {-3, 0},   {inf, 0},   {-inf, 0},
   };
