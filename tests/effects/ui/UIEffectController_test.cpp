@@ -276,6 +276,39 @@ TEST_F(UIEffectControllerTest, OriginModeOnWritesTheSharedAssetAndAReInitHooksTh
   EXPECT_EQ(shared->renderQueue(), panel->drawCalls()[1]->renderQueue());
 }
 
+TEST_F(UIEffectControllerTest, OriginModeParticleSystemWritesItsAssetsAndRestoreKeepsTheWidgetMaterial) {
+  Prefs::SetText("develop_particle_env", "True");
+  MakeRoot();
+  auto main = Mat("main", 3100);
+  auto trail = Mat("trail", 2900);
+  auto ps = Particles(*root, "ps", main, trail);
+  auto ctl = Control();
+  ctl->EnableStencilTest = true;
+  ctl->StencilValue = 4;
+  ctl->StencilComparison = 6;
+  Step();
+  auto widget = ps->sceneObject().Find<UIParticle_ParticleSystem>();
+  EXPECT_TRUE(widget->material() == main);
+  EXPECT_TRUE(widget->trailMaterial() == trail);
+  EXPECT_TRUE(ps->sharedMaterial() == main);
+  EXPECT_TRUE(ps->trailMaterial == trail);
+  ASSERT_EQ(panel->drawCalls().size(), 1u);
+  const int rq = panel->drawCalls().front()->renderQueue();
+  for (auto& m : {main, trail}) {
+    SCOPED_TRACE(m->name());
+    EXPECT_EQ(m->renderQueue(), rq);
+    EXPECT_EQ(m->GetInt("_StencilRef"), 4);
+    EXPECT_EQ(m->GetInt("_StencilComp"), 6);
+  }
+
+  widget->Restore();
+  EXPECT_TRUE(widget->material() == main);  // origin mode keeps the widget and trail materials
+  EXPECT_TRUE(widget->trailMaterial() == trail);
+  EXPECT_TRUE(ps->sharedMaterial() == main);
+  EXPECT_TRUE(ps->trailMaterial == trail);
+  EXPECT_FALSE(widget->IsInited());
+}
+
 TEST_F(UIEffectControllerTest, ReInitOfAWidgetThatWasNotRestoredLogsAndKeepsItsMaterial) {
   MakeRoot();
   auto r = Plain(*root, "r", {Mat("a", 3000), Mat("b", 3100)});
