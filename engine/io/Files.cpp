@@ -61,6 +61,15 @@ bool WriteAtomic(const fs::path& path, std::string_view data) {
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) fs::remove(tmp, ec);
+  if (ok) SyncFolder(path.has_parent_path() ? path.parent_path() : fs::path("."));
+  return ok;
+}
+
+bool SyncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
   return ok;
 }
 

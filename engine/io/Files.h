@@ -23,6 +23,8 @@ bool IsFile(const std::filesystem::path& path);
 std::optional<uint64_t> FileSize(const std::filesystem::path& path);
 bool RemoveFile(const std::filesystem::path& path);
 bool CreateFolders(const std::filesystem::path& path);
+// Flushes a folder's entries to the disk, so that a rename into it survives a crash.
+bool SyncFolder(const std::filesystem::path& folder);
 
 // Free bytes on the file system holding path (or its nearest existing parent).
 std::optional<uint64_t> FreeSpace(const std::filesystem::path& path);

@@ -173,12 +173,14 @@ uint64_t DownloadJob::Outstanding(const Item& item) const {
 void DownloadJob::StartItems(Package& package) {
   if (lanes_.empty()) MakeLanes();
   uint64_t inFlight = 0;
+  size_t running = 0;
   for (Lane& lane : lanes_) lane.load = 0;
   for (const Item& item : items_) {
     if (item.state != ItemState::Running) continue;
     const uint64_t outstanding = Outstanding(item);
     lanes_[item.lane].load += outstanding;
     inFlight += outstanding;
+    ++running;
   }
   bool prepared = false;
   uint64_t freeSpace = 0;
@@ -195,11 +197,13 @@ void DownloadJob::StartItems(Package& package) {
       engine::files::CreateFolders(package.cache_.filesFolder());
       freeSpace = package.cache_.FreeSpace().value_or(0);
     }
-    if (StartItem(package, item, freeSpace, inFlight) != Sent::Yes) return;
+    if (StartItem(package, item, freeSpace, inFlight, running) != Sent::Yes) return;
+    ++running;
   }
 }
 
-DownloadJob::Sent DownloadJob::StartItem(Package& package, Item& item, uint64_t freeSpace, uint64_t& inFlight) {
+DownloadJob::Sent DownloadJob::StartItem(Package& package, Item& item, uint64_t freeSpace, uint64_t& inFlight,
+                                         size_t running) {
   const PackageCache& cache = package.cache_;
   const auto& remote = package.options_.remote;
   const std::string label = NameCheck::Quote(item.file.serverName);
@@ -212,11 +216,12 @@ DownloadJob::Sent DownloadJob::StartItem(Package& package, Item& item, uint64_t 
     item.kept = 0;
   }
   // Room for what this file still needs and what the files in flight have not written yet; while
-  // some are in flight, a file that does not fit waits for them to land.
+  // some are in flight (received whole, they may still be on their way into the cache), a file that
+  // does not fit waits for them to land.
   const uint64_t own = Remaining(item.file.size, item.kept);
   const uint64_t needed = own + inFlight;
   if (freeSpace < needed) {
-    if (inFlight > 0) return Sent::WaitForRoom;
+    if (running > 0) return Sent::WaitForRoom;
     return Fail(fmt::format("download of {} stopped: not enough free disk space in the cache (needs {}, {} free)",
                             label, SizeText::FormatUnsigned(needed), SizeText::FormatUnsigned(freeSpace))),
            Sent::Failed;

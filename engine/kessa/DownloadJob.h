@@ -107,7 +107,7 @@ class DownloadJob final : public engine::WaitObject, public std::enable_shared_f
 
   void MakeLanes();
   void StartItems(Package& package);
-  Sent StartItem(Package& package, Item& item, uint64_t freeSpace, uint64_t& inFlight);
+  Sent StartItem(Package& package, Item& item, uint64_t freeSpace, uint64_t& inFlight, size_t running);
   uint64_t Outstanding(const Item& item) const;
   void Collect(Package& package, Item& item);
   void AttemptFailed(Package& package, Item& item, std::string why, bool keepPartial);

@@ -21,7 +21,8 @@ void TextFetch::Send() {
     return;
   }
   request_ = engine::net::HttpRequest::Get(urls_[next_++]);
-  request_->SetTimeout(timeoutSeconds_);
+  // The network thread ends the transfer as soon as the body outgrows the limit.
+  request_->SetTimeout(timeoutSeconds_).SetMemoryLimit(maxBytes_);
   request_->Send();
 }
 

@@ -229,7 +229,7 @@ void HttpClient::CollectFinished() {
     if (it == running_.end()) continue;
     auto transfer = std::move(it->second);
     running_.erase(it);
-    transfer->End(code);
+    if (transfer->End(code)) flusher_.Add(transfer);
     Ended(*transfer);
   }
 }

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/net/FileFlusher.h"
+
 typedef void CURLM;
 
 namespace engine::net {
@@ -71,6 +73,7 @@ class HttpClient {
   std::unordered_map<HttpTransfer*, std::shared_ptr<HttpTransfer>> running_;
   std::unordered_map<HttpTransfer*, std::shared_ptr<HttpTransfer>> waiting_;  // for a slot of their set
 
+  FileFlusher flusher_;  // destroyed after the network thread has stopped
   std::thread thread_;
 };
 

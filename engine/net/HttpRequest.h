@@ -42,9 +42,9 @@ class HttpRequest : public WaitObject {
   // 416 that names exactly the kept size means the file was whole already (success, 0 received).
   HttpRequest& SetBodyFileResume(std::filesystem::path path);
   HttpRequest& SetDigests(unsigned kinds);
-  // Once the body file has arrived whole with this size and SHA-256, the network thread moves it to
-  // target (replacing it) before the request ends; FileCheck() tells what happened. Asks for the
-  // SHA-256 digest.
+  // Once the body file has arrived whole with this size and SHA-256, it is flushed to the disk and
+  // moved to target (replacing it), and target's folder flushed, before the request ends, off the
+  // main thread; FileCheck() tells what happened. Asks for the SHA-256 digest.
   HttpRequest& SetMoveWhenVerified(std::filesystem::path target, uint64_t size, std::string sha256);
   // Waits for a free slot of this set on the network side before it starts (see HttpSlots).
   HttpRequest& SetSlots(std::shared_ptr<HttpSlots> slots);

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/io/Files.h"
 #include "engine/net/ByteRange.h"
 #include "engine/net/FileAddress.h"
 
@@ -299,7 +300,7 @@ void HttpTransfer::Cancel() {
   cancelled_ = true;
 }
 
-void HttpTransfer::End(int curlCode) {
+bool HttpTransfer::End(int curlCode) {
   HttpOutcome outcome;
   {
     // An answer without a body byte (HEAD, an empty file) still tells its status and length, and a
@@ -315,25 +316,63 @@ void HttpTransfer::End(int curlCode) {
     if (curlCode == CURLE_OK && !cancelled_ && KeptFileIsWhole()) keptWhole_ = HashKeptBytes(kept_);
     CloseFile();
     outcome = Classify(curlCode);
-    MoveVerified(outcome);
   }
   curl_easy_cleanup(easy_);
   easy_ = nullptr;
+  if (Verified(outcome)) {
+    pending_ = std::move(outcome);
+    return true;
+  }
+  MoveVerified(outcome);
+  if (outcome.fileCheck == BodyFileCheck::Moved) files::SyncFolder(settings_.move.target.parent_path());
   Publish(std::move(outcome));
+  return false;
+}
+
+void HttpTransfer::StartFlush() {
+  const int fd = cancelled_ ? -1 : ::open(settings_.bodyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return;
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  ::close(fd);
+}
+
+// A file to be moved into place reaches the disk first, so a crash never leaves a short one there.
+bool HttpTransfer::FinishMove() {
+  const int fd = cancelled_ ? -1 : ::open(settings_.bodyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd >= 0) {
+    const bool flushed = ::fdatasync(fd) == 0;
+    ::close(fd);
+    if (!flushed) {
+      pending_.result = HttpResult::DataProcessingError;
+      pending_.error = SystemError("cannot flush", settings_.bodyFile);
+    }
+  }
+  MoveVerified(pending_);
+  return pending_.fileCheck == BodyFileCheck::Moved;
+}
+
+void HttpTransfer::PublishMoved() { Publish(std::move(pending_)); }
+
+bool HttpTransfer::Verified(const HttpOutcome& outcome) const {
+  const BodyFileMove& move = settings_.move;
+  return !move.target.empty() && outcome.result == HttpResult::Success && outcome.fileSize == move.size &&
+         outcome.sha256 == move.sha256;
 }
 
 // Runs before the outcome is published, so the file is in place when the request is seen done.
 void HttpTransfer::MoveVerified(HttpOutcome& outcome) {
   const BodyFileMove& move = settings_.move;
   if (move.target.empty() || outcome.result != HttpResult::Success) return;
-  if (outcome.fileSize != move.size || outcome.sha256 != move.sha256) {
+  if (!Verified(outcome)) {
     outcome.fileCheck = BodyFileCheck::Mismatch;
     return;
   }
-  std::lock_guard<std::mutex> lock(sinkMutex_);
-  if (cancelled_) return;
-  outcome.fileCheck = ::rename(settings_.bodyFile.c_str(), move.target.c_str()) == 0 ? BodyFileCheck::Moved
-                                                                                      : BodyFileCheck::MoveFailed;
+  {
+    std::lock_guard<std::mutex> lock(sinkMutex_);
+    if (cancelled_) return;
+    const bool moved = ::rename(settings_.bodyFile.c_str(), move.target.c_str()) == 0;
+    outcome.fileCheck = moved ? BodyFileCheck::Moved : BodyFileCheck::MoveFailed;
+  }
 }
 
 HttpOutcome HttpTransfer::Classify(int curlCode) {

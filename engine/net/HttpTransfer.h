@@ -31,7 +31,17 @@ class HttpTransfer {
   // Network thread. Begin opens the sink and makes the easy handle; on failure it has finished
   // already and returns null. End takes the handle back after the multi handle is done with it.
   CURL* Begin();
-  void End(int curlCode);
+  // Ends the transfer and publishes its outcome; or, when its verified body file is still to be
+  // flushed and moved into place, answers true and leaves that to FinishMove.
+  bool End(int curlCode);
+  // Any thread, for a transfer whose End answered true: flushes the body file and moves it into
+  // place (false when it did not get there); then, once its folder is flushed, Publish the outcome.
+  bool FinishMove();
+  // Any thread, before FinishMove: starts writing the body file's data to the disk, so that the
+  // flushes of a batch of files overlap instead of waiting one after the other.
+  void StartFlush();
+  const std::filesystem::path& MoveTarget() const { return settings_.move.target; }
+  void PublishMoved();
   void EndAborted(std::string_view why);
   CURL* Handle() const { return easy_; }
   // True when a stall time-out is set and no byte (header or body) has come for that long.
@@ -72,6 +82,7 @@ class HttpTransfer {
   bool HashKeptBytes(uint64_t count);
   bool WriteFile(const char* data, size_t size);
   bool CloseFile();
+  bool Verified(const HttpOutcome& outcome) const;
   void MoveVerified(HttpOutcome& outcome);
   HttpOutcome Classify(int curlCode);
   void Publish(HttpOutcome outcome);
@@ -105,6 +116,7 @@ class HttpTransfer {
   std::condition_variable doneSignal_;
   std::atomic<bool> finished_{false};
   HttpOutcome outcome_;
+  HttpOutcome pending_;  // between End and FinishMove
 };
 
 }  // namespace engine::net

@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 
 #include "DownloadTest.h"
+#include "engine/kessa/DownloadClients.h"
 #include "engine/io/Files.h"
 #include "engine/kessa/ManifestDigest.h"
 #include "engine/player/Application.h"
@@ -202,13 +203,11 @@ TEST_F(ManyFilesTest, EveryFileLandsBetweenTwoFramesAndTheNextFrameSeesThemAll) 
   auto package = Bring("DefaultPackage", Options());
   auto job = package->DownloadMissing(2, 0, 10);
   job->Start();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  auto landed = [&] {
-    return std::all_of(bundles.begin(), bundles.end(),
-                       [&](size_t b) { return std::filesystem::exists(CachedFile(content, b)); });
-  };
-  while (!landed() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  ASSERT_TRUE(landed()) << "no frame ran, yet every file is in the cache";
+  for (int i = 0; i < kessa::DownloadClients::kCount; ++i)
+    ASSERT_TRUE(kessa::DownloadClients::At(i).WaitUntilIdle(std::chrono::seconds(10)));
+  const bool landed = std::all_of(bundles.begin(), bundles.end(),
+                                  [&](size_t b) { return std::filesystem::exists(CachedFile(content, b)); });
+  ASSERT_TRUE(landed) << "no frame ran, yet every file is in the cache";
   EXPECT_EQ(job->downloadedCount(), 0u) << "the main thread has not seen them yet";
   Step();
   EXPECT_EQ(job->status(), kessa::OpStatus::Succeeded) << job->error();

@@ -8,6 +8,8 @@
 
 #include "DownloadTest.h"
 #include "engine/io/Files.h"
+#include "engine/kessa/TextFetch.h"
+#include "engine/net/HttpClient.h"
 
 namespace {
 
@@ -132,6 +134,22 @@ TEST_F(HostileTest, CleanUpWithoutAManifestDeletesNothing) {
   EXPECT_EQ(prune->status(), OpStatus::Succeeded);
   EXPECT_EQ(FilesUnder(temp.path()), before);
   EXPECT_TRUE(logger->Has('W', "no manifest is loaded, so no cache file is removed"));
+}
+
+// The size limit holds on the network side as the bytes arrive: a server that sends more than the
+// limit and then holds the connection open has its transfer ended without a frame polling it.
+TEST_F(HostileTest, ATextFetchEndsOnTheNetworkSideOnceTheBodyOutgrowsItsLimit) {
+  faults.AddFile("/huge.hash", Pattern(200000, 7));
+  testing_support::Fault hold;
+  hold.stallAt = 100000;
+  faults.SetFault("/huge.hash", hold);
+  kessa::TextFetch fetch({faults.Url("/huge.hash")}, 30, 4096);
+  EXPECT_TRUE(engine::net::HttpClient::Shared().WaitUntilIdle(std::chrono::seconds(3)))
+      << "the transfer still runs, holding what it received";
+  Step();
+  EXPECT_TRUE(fetch.Poll());
+  EXPECT_FALSE(fetch.succeeded());
+  EXPECT_NE(fetch.error().find("larger than 4096"), std::string::npos) << fetch.error();
 }
 
 }  // namespace
