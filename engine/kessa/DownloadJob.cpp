@@ -235,6 +235,7 @@ DownloadJob::Sent DownloadJob::StartItem(Package& package, Item& item, uint64_t 
   Lane& lane = lanes_[item.lane];
   item.request = engine::net::HttpRequest::Get(url);
   item.request->SetStallTimeout(timeoutSeconds_)
+      .SetMinimumSpeed(package.options_.minBytesPerSecond, package.options_.minSpeedSeconds)
       .SetMoveWhenVerified(cache.FilePath(item.file.cacheName), item.file.size, item.file.sha256)
       .SetSlots(lane.slots);
   if (item.resume) {

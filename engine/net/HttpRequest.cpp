@@ -58,6 +58,14 @@ HttpRequest& HttpRequest::SetStallTimeout(int seconds) {
   return *this;
 }
 
+HttpRequest& HttpRequest::SetMinimumSpeed(long bytesPerSecond, int seconds) {
+  if (!Editable()) return *this;
+  const bool on = bytesPerSecond > 0 && seconds > 0;
+  settings_.minBytesPerSecond = on ? bytesPerSecond : 0;
+  settings_.minSpeedSeconds = on ? seconds : 0;
+  return *this;
+}
+
 HttpRequest& HttpRequest::SetHeader(std::string name, std::string value) {
   if (Editable()) settings_.headers.emplace_back(std::move(name), std::move(value));
   return *this;

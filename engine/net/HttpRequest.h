@@ -34,6 +34,9 @@ class HttpRequest : public WaitObject {
   // Settings, taken when the request is sent.
   HttpRequest& SetTimeout(int seconds);       // the whole request; 0 = none
   HttpRequest& SetStallTimeout(int seconds);  // fail when no byte arrives for this long; 0 = none
+  // Fail as timed out when fewer than bytesPerSecond arrive on average over any span of seconds
+  // (a trickle would hold the transfer for ever); 0 = no minimum.
+  HttpRequest& SetMinimumSpeed(long bytesPerSecond, int seconds);
   HttpRequest& SetHeader(std::string name, std::string value);
   // The body goes to this file (created or truncated) instead of memory.
   HttpRequest& SetBodyFile(std::filesystem::path path);

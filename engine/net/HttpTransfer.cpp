@@ -137,6 +137,10 @@ void HttpTransfer::Configure() {
   if (settings_.timeoutSeconds > 0) {
     curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.timeoutSeconds) * 1000L);
   }
+  if (settings_.minSpeedSeconds > 0) {
+    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, settings_.minBytesPerSecond);
+    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings_.minSpeedSeconds));
+  }
   for (const auto& [name, value] : settings_.headers) {
     headerList_ = curl_slist_append(headerList_, (name + ": " + value).c_str());
   }

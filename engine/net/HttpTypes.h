@@ -50,6 +50,8 @@ struct HttpRequestSettings {
   HttpHeaders headers;
   int timeoutSeconds = 0;  // whole request; 0 = none
   int stallSeconds = 0;    // fail when no byte arrives for this long; 0 = none
+  long minBytesPerSecond = 0;  // fail when the average speed stays below this ...
+  int minSpeedSeconds = 0;     // ... for this long; 0 = no minimum
   std::filesystem::path bodyFile;  // empty: the body is kept in memory
   bool resume = false;             // keep the file's bytes and ask for the rest with a Range header
   unsigned digests = 0;            // DigestKind flags

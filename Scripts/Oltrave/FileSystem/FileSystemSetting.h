@@ -24,6 +24,10 @@ class FileSystemSetting {
   static inline bool enableReleaseDepDep = false;
   // Seconds a failed background download pass waits before the next one.
   static inline float backgroundLoadRetryWait = 5.0f;
+  // A package download whose average speed stays below this many bytes a second for this many
+  // seconds times out and is retried (0 seconds: no minimum).
+  static inline long downloadMinBytesPerSecond = 1024;
+  static inline int downloadMinSpeedSeconds = 30;
   // Null until the file preference "HotfixName" sets it; an empty name still appends ".".
   static inline std::optional<std::string> hotfixTbName;
   static inline std::string OverrideApkPatchUrl;

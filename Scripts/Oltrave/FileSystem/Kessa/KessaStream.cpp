@@ -138,6 +138,8 @@ engine::Routine KessaStream::InitPackageInner(std::string name) {
     // Passed on as it is: the manager treats a level it does not know as its highest.
     if (mVerifyAsset != -1) options.checkLevel = mVerifyAsset;
     options.keepExtension = traits.keepExtension;
+    options.minBytesPerSecond = FileSystemSetting::downloadMinBytesPerSecond;
+    options.minSpeedSeconds = FileSystemSetting::downloadMinSpeedSeconds;
     auto setup = package->Setup(std::move(options));
     if (setup) co_await *setup;
   }

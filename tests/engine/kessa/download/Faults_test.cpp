@@ -154,6 +154,28 @@ TEST_F(FaultsTest, AServerThatStopsAnsweringFailsAfterTheTimeOutAndTheRetries) {
   EXPECT_EQ(TempFileCount(), 0u);
 }
 
+// A server that keeps sending a few hundred bytes a second never stalls, yet would hold the
+// download for ever: below the minimum average speed the attempt times out and is retried.
+TEST_F(FaultsTest, ATrickleBelowTheMinimumSpeedTimesOutAndIsRetried) {
+  auto options = Options();
+  options.minBytesPerSecond = 1024;
+  options.minSpeedSeconds = 1;
+  auto package = Bring("DefaultPackage", options);
+  Fault trickle;
+  trickle.trickleMs = 3;  // about 330 bytes a second
+  faults.SetFault(ServerPath(small), trickle);
+  auto job = package->DownloadMissing(2, 1, 10);
+  const auto started = std::chrono::steady_clock::now();
+  Run(*job);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(job->status(), OpStatus::Failed);
+  EXPECT_EQ(faults.CountRequests(ServerPath(small)), 2u) << "one attempt and one retry";
+  EXPECT_NE(job->error().find("failed after 2 attempts"), std::string::npos) << job->error();
+  EXPECT_NE(job->error().find("too slow"), std::string::npos) << job->error();
+  EXPECT_LT(took, std::chrono::seconds(8));
+  EXPECT_FALSE(std::filesystem::exists(CachedFile(content, small)));
+}
+
 TEST_F(FaultsTest, ErrorAnswersMoveToTheFallbackAddress) {
   testing_support::FaultServer fallback;
   fallback.ServeFolder(server);
