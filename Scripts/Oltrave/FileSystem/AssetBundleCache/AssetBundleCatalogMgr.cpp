@@ -62,7 +62,7 @@ AssetBundleCatalogMgr::~AssetBundleCatalogMgr() {
 
 void AssetBundleCatalogMgr::AddInfo(InfoPtr info) {
   info->catalog = this;
-  mInfoDic.Set(info->fileName, info);
+  mInfoDic.Set(info);
   mInfoList.push_back(std::move(info));
 }
 
@@ -171,10 +171,12 @@ std::optional<std::vector<AssetBundleCatalogMgr::InfoPtr>> AssetBundleCatalogMgr
 }
 
 void AssetBundleCatalogMgr::Commit(const std::vector<InfoPtr>& rows, std::vector<InfoPtr>* list, AssetBundleInfoMap* map) {
+  if (list) list->reserve(list->size() + rows.size());
+  if (map) map->Reserve(map->size() + rows.size());
   for (const InfoPtr& info : rows) {
     if (!info) continue;
     if (list) list->push_back(info);
-    if (map) map->Set(info->fileName, info);
+    if (map) map->Set(info);
   }
 }
 
@@ -373,6 +375,12 @@ AssetBundleCatalogMgr::Bytes AssetBundleCatalogMgr::CachedCatalog(const std::str
 AssetBundleCatalogMgr::Bytes AssetBundleCatalogMgr::ShippedCatalog(const std::string& digest) {
   if (SyncLoadFromStreamingAssetsText(ShippedPath(DIGEST_NAME)) != digest) return std::nullopt;
   return SyncLoadFromStreamingAssets(ShippedPath(CATALOG_NAME), digest);
+}
+
+void AssetBundleCatalogMgr::LoadCatalogBytes(const Bytes& bytes) {
+  auto rows = ParseCatalog(bytes);
+  if (rows) Commit(*rows, &mInfoList, &mInfoDic);
+  LinkDepAsset(rows ? *rows : std::vector<InfoPtr>{});
 }
 
 void AssetBundleCatalogMgr::UseCatalog(const Bytes& bytes) {

@@ -49,6 +49,9 @@ class AssetBundleCatalogMgr {
   // Makes the cache folder and reads the shipped list.
   void Load();
   bool IsCatalogChanged();
+  // Deciphers, parses and links stored catalog bytes into this catalog (what a load does with the
+  // bytes it chose), without the performance marks and the copy of protected shipped bundles.
+  void LoadCatalogBytes(const Bytes& bytes);
   // Rows added by hand (tests and tools), linked to this catalog but to no dependency.
   void AddInfo(InfoPtr info);
 

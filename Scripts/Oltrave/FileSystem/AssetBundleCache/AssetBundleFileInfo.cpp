@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -43,6 +44,19 @@ void RemoveQuietly(const std::string& path) {
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
+// Requests in flight per digest: rows of one digest share the temporary file "tmp_<md5>", and the
+// digest a request computed of its own bytes tells the file's only while no other row writes it.
+std::unordered_map<std::string, int>& TempWriters() {
+  static std::unordered_map<std::string, int> writers;
+  return writers;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
 float Megabytes(int bytes) { return static_cast<float>(bytes) * (1.0f / 1048576.0f); }
 
 }  // namespace
@@ -50,7 +64,7 @@ float Megabytes(int bytes) { return static_cast<float>(bytes) * (1.0f / 1048576.
 AssetBundleFileInfo::~AssetBundleFileInfo() {
   if (unloadOperation) unloadOperation->WaitForCompletion();
   assetBundle.reset();
-  webRequest.reset();
+  ForgetRequest();
   DropStream();
 }
 
@@ -234,6 +248,8 @@ engine::net::HttpRequest* AssetBundleFileInfo::DwnloadStart() {
   MakeSureCacheDir();
   webRequest = engine::net::HttpRequest::Get(url);
   webRequest->SetBodyFile(GetDiskTempFileUrl(md5));
+  webRequest->SetDigests(engine::net::DigestMd5);  // hashed on the network side as the bytes arrive
+  ++TempWriters()[md5];
   if (FileSystemSetting::webReqTimeout > 0) webRequest->SetTimeout(FileSystemSetting::webReqTimeout);
   webRequest->Send();
   dwnloadStatus = EDwnloadStatus::Loading;
@@ -241,7 +257,12 @@ engine::net::HttpRequest* AssetBundleFileInfo::DwnloadStart() {
   return webRequest.get();
 }
 
-void AssetBundleFileInfo::ForgetRequest() { webRequest.reset(); }
+void AssetBundleFileInfo::ForgetRequest() {
+  if (!webRequest) return;
+  webRequest.reset();
+  auto it = TempWriters().find(md5);
+  if (it != TempWriters().end() && --it->second <= 0) TempWriters().erase(it);
+}
 
 void AssetBundleFileInfo::DwnloadUpdate() {
   if (dwnloadStatus == EDwnloadStatus::LoadSuccess || IsOpen() || !webRequest || !webRequest->IsDone()) return;
@@ -285,7 +306,9 @@ void AssetBundleFileInfo::FinishRequest() {
 
 bool AssetBundleFileInfo::VerifyAndStore(const std::string& url) {
   const std::string temp = GetDiskTempFileUrl(md5);
-  const std::string digest = BaseUtil::GetFileMd5FromStream(temp);
+  // The request's own digest of the file's bytes, unless another row may have written them too.
+  const bool alone = TempWriters()[md5] <= 1 && !webRequest->Md5().empty();
+  const std::string digest = alone ? Upper(webRequest->Md5()) : BaseUtil::GetFileMd5FromStream(temp);
   if (digest != md5) {
     dwnloadStatus = EDwnloadStatus::LoadFailed;
     errorMsg = "[AssetBundleFileInfo]dwnload file failed MD5 not equal:net" + digest + ", espect=" + md5;

@@ -1,33 +1,45 @@
 #pragma once
 // The catalog's rows by file name: a later row of a name replaces the earlier one in place, and a
-// walk visits the names in the order in which they were first added.
+// walk visits the names in the order in which they were first added. A name is the row's own
+// fileName (not copied), so a row's name must not change while the map holds it.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-namespace Vantor {
+#include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleFileInfo.h"
 
-class AssetBundleFileInfo;
+namespace Vantor {
 
 class AssetBundleInfoMap {
  public:
-  using Entry = std::pair<std::string, std::shared_ptr<AssetBundleFileInfo>>;
+  using Entry = std::pair<std::string_view, std::shared_ptr<AssetBundleFileInfo>>;
 
-  void Set(const std::string& name, std::shared_ptr<AssetBundleFileInfo> info) {
-    auto [it, added] = mIndex.try_emplace(name, mEntries.size());
-    if (added) {
+  void Reserve(size_t count) {
+    mEntries.reserve(count);
+    mIndex.reserve(count);
+  }
+  void Set(std::shared_ptr<AssetBundleFileInfo> info) {
+    const std::string_view name = info->fileName;
+    auto it = mIndex.find(name);
+    if (it == mIndex.end()) {
+      mIndex.emplace(name, mEntries.size());
       mEntries.emplace_back(name, std::move(info));
       return;
     }
-    mEntries[it->second].second = std::move(info);
+    // The key moves to the new row's own name, which lives as long as the entry.
+    const size_t at = it->second;
+    mIndex.erase(it);
+    mIndex.emplace(name, at);
+    mEntries[at] = Entry(name, std::move(info));
   }
-  AssetBundleFileInfo* Find(const std::string& name) const {
+  AssetBundleFileInfo* Find(std::string_view name) const {
     auto it = mIndex.find(name);
     return it == mIndex.end() ? nullptr : mEntries[it->second].second.get();
   }
-  bool Contains(const std::string& name) const { return mIndex.count(name) > 0; }
+  bool Contains(std::string_view name) const { return mIndex.count(name) > 0; }
   size_t size() const { return mEntries.size(); }
   bool empty() const { return mEntries.empty(); }
   auto begin() const { return mEntries.begin(); }
@@ -35,7 +47,7 @@ class AssetBundleInfoMap {
 
  private:
   std::vector<Entry> mEntries;
-  std::unordered_map<std::string, size_t> mIndex;
+  std::unordered_map<std::string_view, size_t> mIndex;
 };
 
 }  // namespace Vantor

@@ -1,0 +1,277 @@
+// The catalog-backed stream's two costly paths, each beside its reference in the same run:
+//   1. a catalog of 10,000 rows (enciphered, about 1 MB) deciphered, parsed and linked, in MB/s of
+//      catalog bytes, beside the decipher step alone and a plain copy of the same bytes; target at
+//      least 200 MB/s;
+//   2. 300 bundles of about 200 MB together, downloaded from nginx on loopback into a fresh cache by
+//      the bundle list downloader with its 10 workers (each file verified by MD5, moved into place
+//      and opened), at 60 frames per second and with frames as fast as they come, beside
+//      `curl --parallel --parallel-max 10` fetching the same files; target within 1.5 times curl.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Scripts/Oltrave/Base/BaseUtil.h"
+#include "Scripts/Oltrave/Base/RC4Util.h"
+#include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleCatalogMgr.h"
+#include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleListDwnloader.h"
+#include "Scripts/Oltrave/FileSystem/FileSystemMgr.h"
+#include "Scripts/Oltrave/FileSystem/FileSystemSetting.h"
+#include "engine/bundle/BundleWriter.h"
+#include "engine/core/SceneObject.h"
+#include "engine/io/BinaryWriter.h"
+#include "engine/io/BuiltinResources.h"
+#include "engine/io/Log.h"
+#include "engine/player/Application.h"
+#include "engine/player/Player.h"
+#include "support/NginxServer.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Info = Vantor::AssetBundleFileInfo;
+using Catalog = Vantor::AssetBundleCatalogMgr;
+
+// ---- 1. catalog load ----
+
+std::vector<uint8_t> StoredCatalog(int rows) {
+  engine::BinaryWriter writer;
+  writer.WriteInt32(Catalog::CATALOG_VERSION);
+  writer.WriteInt32(rows);
+  for (int i = 0; i < rows; ++i) {
+    Info row;
+    row.index = i;
+    row.fileName = "lobby/bundles/ui/window_" + std::to_string(i) + ".assetbundle";
+    row.size = 100000 + i;
+    row.md5 = Vantor::BaseUtil::CalcFileMd5(std::vector<uint8_t>{uint8_t(i), uint8_t(i >> 8), uint8_t(i >> 16)});
+    row.fileType = static_cast<uint8_t>(i % 18);
+    row.enscryptType = static_cast<Info::EscryptType>(i % 2);
+    for (int d = 1; d <= i % 4 && d <= i; ++d) row.depAssetIndexList.push_back(i - d);
+    if (i > 10 && i % 5 == 0) row.releaseDepAssetIndexList.push_back(i - 10);
+    row.Export(writer);
+  }
+  std::vector<uint8_t> stored = writer.bytes();
+  Vantor::RC4Util::Encrypt(stored);
+  return stored;
+}
+
+const std::vector<uint8_t>& TenThousandRows() {
+  static const std::vector<uint8_t> bytes = StoredCatalog(10000);
+  return bytes;
+}
+
+
+void BM_CatalogLoad(benchmark::State& state) {
+  const auto& bytes = TenThousandRows();
+  size_t rows = 0;
+  for (auto _ : state) {
+    Catalog catalog;
+    catalog.LoadCatalogBytes(bytes);
+    rows = catalog.infos().size();
+    benchmark::DoNotOptimize(rows);
+  }
+  if (rows != 10000) state.SkipWithError("the catalog did not read whole");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  state.counters["catalog_bytes"] = static_cast<double>(bytes.size());
+}
+
+// The decipher step alone, the floor under the load.
+void BM_CatalogDecipher(benchmark::State& state) {
+  const auto& bytes = TenThousandRows();
+  for (auto _ : state) {
+    std::vector<uint8_t> plain = Catalog::DecryptFileReturnNew(bytes);
+    benchmark::DoNotOptimize(plain.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_CatalogCopy(benchmark::State& state) {
+  const auto& bytes = TenThousandRows();
+  for (auto _ : state) {
+    std::vector<uint8_t> copy = bytes;
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+// ---- 2. list download ----
+
+constexpr int kFiles = 300;
+constexpr uint64_t kTotalBytes = uint64_t{200} << 20;
+
+struct World {
+  testing_support::TempDir temp;
+  fs::path server = temp / "server";
+  struct File {
+    std::string fileName, md5, nameWithMd5;
+    int size = 0;
+  };
+  std::vector<File> files;
+  std::unique_ptr<testing_support::NginxServer> nginx;
+  std::vector<double> ours60, oursFast, curl;
+
+  World() {
+    fs::create_directories(server / "asset");
+    const uint64_t mean = kTotalBytes / kFiles;
+    uint32_t x = 12345;
+    for (int i = 0; i < kFiles; ++i) {
+      const uint64_t size = mean / 3 + (mean * 4 / 3) * static_cast<uint64_t>((i * 37) % kFiles) / kFiles;
+      std::string payload(static_cast<size_t>(size), '\0');
+      for (char& c : payload) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+      }
+      engine::BundleWriter writer;
+      writer.Add("payload", engine::BundleAssetKind::Binary, payload);
+      std::vector<uint8_t> bundle = writer.Build();
+      Info named;
+      named.fileName = "room/bundle_" + std::to_string(i) + ".assetbundle";
+      named.md5 = Vantor::BaseUtil::CalcFileMd5(bundle);
+      File file{named.fileName, named.md5, named.GetFileNameWithMd5(), static_cast<int>(bundle.size())};
+      fs::create_directories((server / "asset" / file.nameWithMd5).parent_path());
+      std::ofstream(server / "asset" / file.nameWithMd5, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bundle.data()), static_cast<std::streamsize>(bundle.size()));
+      files.push_back(std::move(file));
+    }
+    nginx = std::make_unique<testing_support::NginxServer>(server);
+  }
+};
+
+World& TheWorld() {
+  static World world;
+  return world;
+}
+
+double OurDownload(World& world, double fps) {
+  const fs::path data = world.temp / "data";
+  fs::remove_all(data);
+  fs::create_directories(data);
+  engine::Application::SetWritableFolder(data);
+  engine::Application::SetShippedFolder(world.temp / "shipped");
+  engine::BuiltinResources::SetRoot(world.temp / "resources");
+  Vantor::FileSystemSetting::GetCDN();  // the first read loads the built-in list, which a set before it would lose
+  Vantor::FileSystemSetting::SetCDN(world.nginx->Url("/"));
+  engine::Player player(engine::Player::ClockKind::Real);
+  auto root = engine::SceneObject::Create("GlobalObject");
+  Vantor::FileSystemMgr::Get();
+  Catalog catalog;
+  for (const auto& file : world.files) {
+    auto info = std::make_shared<Info>();
+    info->fileName = file.fileName;
+    info->md5 = file.md5;
+    info->size = file.size;
+    info->fileNameWithMd5 = file.nameWithMd5;
+    catalog.AddInfo(info);
+  }
+  auto downloader = std::make_shared<Vantor::AssetBundleListDwnloader>();
+  for (const auto& info : catalog.infos()) downloader->AddAbInfo(info.get());
+  const auto start = Clock::now();
+  downloader->DwnloadStart();
+  player.RunUntil([&] { return !downloader->keepWaiting(); }, fps, 120);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  size_t open = 0;
+  for (const auto& info : catalog.infos()) open += info->IsOpen() ? 1 : 0;
+  downloader->DwnloadStop();
+  catalog.UnloadAllAssetBundle();
+  engine::DestroyNow(root);
+  if (open != world.files.size()) {
+    std::fprintf(stderr, "our download failed: %zu of %zu open\n", open, world.files.size());
+    return -1;
+  }
+  return seconds;
+}
+
+double CurlDownload(World& world) {
+  const fs::path out = world.temp / "curl";
+  fs::remove_all(out);
+  fs::create_directories(out / "room");
+  const fs::path config = world.temp / "curl.config";
+  {
+    std::ofstream list(config);
+    for (const auto& file : world.files) {
+      list << "url = \"" << world.nginx->Url("/asset/" + file.nameWithMd5) << "\"\n";
+      list << "output = \"" << (out / file.nameWithMd5).string() << "\"\n";
+    }
+  }
+  const std::string command =
+      "curl --silent --show-error --fail --parallel --parallel-max 10 --config '" + config.string() + "'";
+  const auto start = Clock::now();
+  const int status = std::system(command.c_str());
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return status == 0 ? seconds : -1;
+}
+
+void BM_ListDownloader(benchmark::State& state, double fps) {
+  World& world = TheWorld();
+  for (auto _ : state) {
+    const double seconds = OurDownload(world, fps);
+    if (seconds < 0) return state.SkipWithError("our download failed");
+    (fps < 100 ? world.ours60 : world.oursFast).push_back(seconds);
+    state.SetIterationTime(seconds);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotalBytes));
+}
+
+void BM_CurlParallel(benchmark::State& state) {
+  World& world = TheWorld();
+  for (auto _ : state) {
+    const double seconds = CurlDownload(world);
+    if (seconds < 0) return state.SkipWithError("curl failed");
+    world.curl.push_back(seconds);
+    state.SetIterationTime(seconds);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotalBytes));
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  engine::Log::RemoveAllSinks();  // the load's lines would only slow both sides
+  benchmark::RegisterBenchmark("CatalogLoad/10000 rows", BM_CatalogLoad)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("CatalogDecipherOnly/10000 rows", BM_CatalogDecipher)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("CatalogBytesCopy/10000 rows", BM_CatalogCopy)->Unit(benchmark::kMicrosecond);
+  const bool nginx = testing_support::NginxServer::Available();
+  if (nginx) {
+    for (int round = 0; round < 5; ++round) {
+      benchmark::RegisterBenchmark("CurlParallel10/300 bundles 200 MB", BM_CurlParallel)
+          ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("ListDownloader60fps/300 bundles 200 MB", BM_ListDownloader, 60.0)
+          ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("ListDownloaderFreeFrames/300 bundles 200 MB", BM_ListDownloader, 100000.0)
+          ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (!nginx) {
+    std::fprintf(stderr, "nginx is not installed: the download comparison did not run\n");
+    return 0;
+  }
+  const World& world = TheWorld();
+  const double curl = Median(world.curl), at60 = Median(world.ours60), fast = Median(world.oursFast);
+  std::printf("\n300 bundles, 200 MB, nginx on loopback (median of %zu)\n", world.curl.size());
+  std::printf("  curl --parallel --parallel-max 10: %8.1f ms\n", curl * 1000);
+  std::printf("  list downloader, 60 frames/s:      %8.1f ms  ratio %.2f (target <= 1.50) %s\n", at60 * 1000,
+              at60 / curl, at60 / curl <= 1.5 ? "met" : "MISSED");
+  std::printf("  list downloader, free frames:      %8.1f ms  ratio %.2f (target <= 1.50) %s\n", fast * 1000,
+              fast / curl, fast / curl <= 1.5 ? "met" : "MISSED");
+  return 0;
+}
