@@ -64,10 +64,16 @@ void UIEffectController::GetRenders(SceneObject& trans, std::vector<Ref<Renderer
     SceneObject& c = trans.child(i);
     if (c.Has<UIEffectController>()) continue;
     if (c.childCount() > 0) GetRenders(c, list);
-    Ref<engine::Widget> widget = c.Find<engine::Widget>();
-    if (widget && !engine::RefCast<UIParticle_Base>(widget)) continue;
+    if (HasToolkitWidget(c)) continue;
     if (Ref<Renderer> r = c.Find<Renderer>()) list.push_back(r);
   }
+}
+
+// Any widget other than an effect widget, wherever it stands among the object's components.
+bool UIEffectController::HasToolkitWidget(const SceneObject& object) {
+  for (const Ref<engine::Widget>& widget : object.FindAll<engine::Widget>())
+    if (!engine::RefCast<UIParticle_Base>(widget)) return true;
+  return false;
 }
 
 namespace {

@@ -45,6 +45,7 @@ class UIEffectController final : public engine::Component {
   bool GetUIPanelFromParent();
   void GetAllRender();
   void GetRenders(engine::SceneObject& trans, std::vector<engine::Ref<engine::Renderer>>& list);
+  static bool HasToolkitWidget(const engine::SceneObject& object);
   void AttachUIParticle(const engine::Ref<engine::Renderer>& render);
   void AttachRendererSlots(const engine::Ref<engine::Renderer>& render, bool originMode,
                            std::vector<engine::Ref<UIParticle_Base>>& made);

@@ -52,6 +52,9 @@ TEST_F(UIEffectControllerTest, GatherIsPostOrderWithTheRootLastAndSkipsNestedCon
   auto s = Plain(*root, "sprite", {Mat("s")});
   s->sceneObject().Attach<Widget>();
   auto s1 = Plain(s->sceneObject(), "s1", {Mat("s1")});
+  auto mixed = Plain(*root, "mixed", {Mat("x")});  // a widget behind an effect widget counts too
+  mixed->sceneObject().Attach<UIParticle_Renderer>();
+  mixed->sceneObject().Attach<Widget>();
   auto i = Plain(*root, "inactive", {Mat("i")});
   i->sceneObject().Activate(false);
 
