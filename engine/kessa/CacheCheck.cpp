@@ -4,8 +4,10 @@
 
 #include "engine/io/Files.h"
 #include "engine/kessa/ManifestDigest.h"
+#include "engine/kessa/PackageCache.h"
 
 namespace kessa {
+namespace fs = std::filesystem;
 
 CacheCheck::CacheCheck(std::vector<Entry> entries, CheckLevel level)
     : work_(std::async(std::launch::async, &CacheCheck::RunNow, std::move(entries), level)) {}
@@ -24,7 +26,7 @@ CacheCheck::Result CacheCheck::Take() {
 }
 
 bool CacheCheck::Passes(const Entry& entry, CheckLevel level) {
-  if (!engine::files::IsFile(entry.path)) return false;
+  if (!PackageCache::IsPlainFile(entry.path)) return false;  // a link or anything but a file is missing
   if (level == CheckLevel::Low) return true;
   auto size = engine::files::FileSize(entry.path);
   if (!size || *size != entry.size) return false;
@@ -40,7 +42,8 @@ CacheCheck::Result CacheCheck::RunNow(std::vector<Entry> entries, CheckLevel lev
       result.passed.insert(entry.cacheName);
       continue;
     }
-    if (engine::files::Exists(entry.path) && engine::files::RemoveFile(entry.path))
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(entry.path, ec)) && fs::remove(entry.path, ec))  // a link itself, not its target
       result.removed.push_back(entry.cacheName);
   }
   return result;

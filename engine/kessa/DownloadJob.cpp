@@ -210,6 +210,10 @@ DownloadJob::Sent DownloadJob::StartItem(Package& package, Item& item, uint64_t 
   if (!remote) return Fail(fmt::format("download of {}: package {} has no remote address provider", label, NameCheck::Quote(packageName_))), Sent::Failed;
   item.resume = item.file.size >= package.options_.resumeThreshold;
   item.temp = (item.resume ? cache.PartialPath(item.file.cacheName) : cache.TempPath(item.file.cacheName)).string();
+  if (item.resume && !PackageCache::IsPlainFile(item.temp)) {
+    std::error_code ec;
+    std::filesystem::remove(item.temp, ec);  // a link or anything but a file: removed itself, never followed
+  }
   item.kept = item.resume ? engine::files::FileSize(item.temp).value_or(0) : 0;
   if (item.kept > item.file.size) {
     engine::files::RemoveFile(item.temp);  // longer than the file can be: not a part of it
@@ -241,7 +245,7 @@ DownloadJob::Sent DownloadJob::StartItem(Package& package, Item& item, uint64_t 
   if (item.resume) {
     item.request->SetBodyFileResume(item.temp);
   } else {
-    item.request->SetBodyFile(item.temp);
+    item.request->SetBodyFileNew(item.temp);
   }
   item.request->Send(*lane.client);
   item.state = ItemState::Running;

@@ -34,7 +34,8 @@ ManifestWork::Output ManifestWork::Run(Input input) {
   for (const ManifestBundle& bundle : output.manifest->bundles) {
     const std::string name = ManifestFiles::BundleFileName(bundle, input.keepExtension).value_or(bundle.sha256);
     const std::filesystem::path path = input.cache.FilePath(name);
-    if (input.known.count(name) || !engine::files::Exists(path)) continue;
+    std::error_code ec;
+    if (input.known.count(name) || !std::filesystem::exists(std::filesystem::symlink_status(path, ec))) continue;
     entries.push_back({name, path, bundle.size, bundle.sha256});
   }
   output.check = CacheCheck::RunNow(std::move(entries), input.level);

@@ -43,7 +43,10 @@ std::shared_ptr<Operation> Package::Setup(SetupOptions options) {
   content_.SetShippedQuery(options.shippedFiles);
   content_.SetKeepExtension(options.keepExtension);
   options_ = std::move(options);
+  if (std::string problem = cache_.FolderProblem(); !problem.empty())
+    return Operation::Failed(fmt::format("package {} cannot be set up: {}", Quoted(), problem));
   engine::files::CreateFolders(cache_.root());
+  cache_.RemoveTemporaryFiles();  // left by a process that ended mid-download; no download runs yet
   auto setup = std::make_shared<PackageSetup>(shared_from_this());
   setup->Begin();
   Operation::Run(setup);
@@ -174,7 +177,8 @@ std::vector<CacheCheck::Entry> Package::CheckEntries(const Manifest& manifest, c
   for (const ManifestBundle& bundle : manifest.bundles) {
     const std::string name = content_.CacheName(bundle);
     const std::filesystem::path path = cache_.FilePath(name);
-    if (known.count(name) || !engine::files::Exists(path)) continue;
+    std::error_code ec;
+    if (known.count(name) || !std::filesystem::exists(std::filesystem::symlink_status(path, ec))) continue;
     entries.push_back({name, path, bundle.size, bundle.sha256});
   }
   return entries;

@@ -2,7 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
+#include <mutex>
+#include <random>
 #include <system_error>
 #include <vector>
 
@@ -63,8 +64,40 @@ fs::path PackageCache::PartialPath(std::string_view cacheName) const {
 }
 
 fs::path PackageCache::TempPath(std::string_view cacheName) const {
-  static std::atomic<unsigned> counter{0};
-  return tempFolder() / fmt::format("{}.{}{}", cacheName, counter++, kTempSuffix);
+  static std::mutex mutex;
+  static std::mt19937_64 random{std::random_device{}()};
+  uint64_t token = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    token = random();
+  }
+  return tempFolder() / fmt::format("{}.{:016x}{}", cacheName, token, kTempSuffix);
+}
+
+size_t PackageCache::RemoveTemporaryFiles() const {
+  size_t removed = 0;
+  for (const auto& entry : ListFolder(tempFolder())) {
+    const std::string name = entry.path().filename().string();
+    if (EndsWith(name, kPartialSuffix) && IsPlainFile(entry.path())) continue;
+    RemoveEntry(entry, &removed);
+  }
+  return removed;
+}
+
+std::string PackageCache::FolderProblem() const {
+  for (const fs::path& folder : {root_.parent_path(), root_, filesFolder(), tempFolder(), manifestsFolder()}) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(folder, ec);
+    if (status.type() == fs::file_type::not_found) continue;
+    if (fs::is_symlink(status)) return "the cache folder " + folder.string() + " is a link; it is not followed";
+    if (!fs::is_directory(status)) return "the cache folder " + folder.string() + " is not a folder";
+  }
+  return {};
+}
+
+bool PackageCache::IsPlainFile(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(path, ec));
 }
 
 fs::path PackageCache::ManifestPath(std::string_view version) const {

@@ -29,7 +29,7 @@ class PackageCache {
   std::filesystem::path FilePath(std::string_view cacheName) const;
   // The partial file of a download that may resume.
   std::filesystem::path PartialPath(std::string_view cacheName) const;
-  // A fresh temporary file for a download that starts from zero.
+  // A fresh temporary file for a download that starts from zero, under a name nobody can guess.
   std::filesystem::path TempPath(std::string_view cacheName) const;
 
   // The saved active version; nullopt when there is none or it fails the name check (logged).
@@ -49,6 +49,15 @@ class PackageCache {
                         const std::set<std::string>& busyFiles) const;
 
   std::optional<uint64_t> FreeSpace() const;
+  // Empties the temporary folder but for the partial files kept for a resume (plain files only);
+  // for a package none of whose downloads runs. Answers the number of entries removed.
+  size_t RemoveTemporaryFiles() const;
+
+  // The data folder is untrusted: empty when the package's folders (and the folder above them) are
+  // real folders or still missing; else what is wrong, naming the folder. A link is never followed.
+  std::string FolderProblem() const;
+  // True for a regular file that is not a link.
+  static bool IsPlainFile(const std::filesystem::path& path);
 
  private:
   std::filesystem::path ManifestPath(std::string_view version) const;

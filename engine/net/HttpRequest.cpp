@@ -75,6 +75,15 @@ HttpRequest& HttpRequest::SetBodyFile(std::filesystem::path path) {
   if (!Editable()) return *this;
   settings_.bodyFile = std::move(path);
   settings_.resume = false;
+  settings_.createNew = false;
+  return *this;
+}
+
+HttpRequest& HttpRequest::SetBodyFileNew(std::filesystem::path path) {
+  if (!Editable()) return *this;
+  settings_.bodyFile = std::move(path);
+  settings_.resume = false;
+  settings_.createNew = true;
   return *this;
 }
 
@@ -82,6 +91,7 @@ HttpRequest& HttpRequest::SetBodyFileResume(std::filesystem::path path) {
   if (!Editable()) return *this;
   settings_.bodyFile = std::move(path);
   settings_.resume = true;
+  settings_.createNew = false;
   return *this;
 }
 

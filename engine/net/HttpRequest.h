@@ -40,9 +40,13 @@ class HttpRequest : public WaitObject {
   HttpRequest& SetHeader(std::string name, std::string value);
   // The body goes to this file (created or truncated) instead of memory.
   HttpRequest& SetBodyFile(std::filesystem::path path);
+  // The same into a file that must not exist yet: created exclusively, so nothing planted at that
+  // name (a link included) is ever written through.
+  HttpRequest& SetBodyFileNew(std::filesystem::path path);
   // Resumes this file: its N bytes are kept and "Range: bytes=N-" asks for the rest. A 206 appends
   // (and the digests cover the kept bytes too); any other success restarts the file from zero; a
   // 416 that names exactly the kept size means the file was whole already (success, 0 received).
+  // Body files are never opened through a link.
   HttpRequest& SetBodyFileResume(std::filesystem::path path);
   HttpRequest& SetDigests(unsigned kinds);
   // Once the body file has arrived whole with this size and SHA-256, it is flushed to the disk and

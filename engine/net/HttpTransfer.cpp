@@ -106,7 +106,9 @@ bool HttpTransfer::Stalled(std::chrono::steady_clock::time_point now) const {
 }
 
 bool HttpTransfer::OpenFile() {
-  int flags = O_RDWR | O_CREAT | O_CLOEXEC | (settings_.resume ? 0 : O_TRUNC);
+  int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+  if (settings_.createNew) flags |= O_EXCL;
+  if (!settings_.resume && !settings_.createNew) flags |= O_TRUNC;
   fd_ = ::open(settings_.bodyFile.c_str(), flags, 0644);
   if (fd_ < 0) {
     sinkError_ = SystemError("cannot open", settings_.bodyFile);
@@ -118,7 +120,11 @@ bool HttpTransfer::OpenFile() {
     sinkError_ = SystemError("cannot read the size of", settings_.bodyFile);
     return false;
   }
-  kept_ = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  if (!S_ISREG(st.st_mode)) {
+    sinkError_ = "cannot resume " + settings_.bodyFile.string() + ": it is not a regular file";
+    return false;
+  }
+  kept_ = static_cast<uint64_t>(st.st_size);
   return true;
 }
 

@@ -54,6 +54,7 @@ struct HttpRequestSettings {
   int minSpeedSeconds = 0;     // ... for this long; 0 = no minimum
   std::filesystem::path bodyFile;  // empty: the body is kept in memory
   bool resume = false;             // keep the file's bytes and ask for the rest with a Range header
+  bool createNew = false;          // the file must not exist yet (created exclusively)
   unsigned digests = 0;            // DigestKind flags
   uint64_t memoryLimit = 64ull << 20;  // most body bytes kept in memory; a larger body fails
   BodyFileMove move;

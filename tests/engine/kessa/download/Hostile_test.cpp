@@ -152,4 +152,76 @@ TEST_F(HostileTest, ATextFetchEndsOnTheNetworkSideOnceTheBodyOutgrowsItsLimit) {
   EXPECT_NE(fetch.error().find("larger than 4096"), std::string::npos) << fetch.error();
 }
 
+// The data folder is untrusted: what a link in it points at is never read as a cached file nor
+// written to, and a cache folder that is a link is refused.
+class LinkedDataTest : public HostileTest {
+ protected:
+  std::filesystem::path Outside(const std::string& name, const std::string& bytes) {
+    const auto path = temp / "outside" / name;
+    std::filesystem::create_directories(path.parent_path());
+    TestContent::Write(path, bytes);
+    return path;
+  }
+  size_t Fx() const { return 1; }
+};
+
+TEST_F(LinkedDataTest, ACacheFolderThatIsALinkIsRefusedAtSetUp) {
+  const auto outside = temp / "outside" / "temp";
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directories(CacheRoot("DefaultPackage"));
+  std::filesystem::create_directory_symlink(outside, CacheRoot("DefaultPackage") / "temp");
+  auto package = kessa::Manager::AddPackage("DefaultPackage");
+  auto setup = package->Setup(Options());
+  EXPECT_EQ(setup->status(), OpStatus::Failed);
+  EXPECT_NE(setup->error().find("temp is a link; it is not followed"), std::string::npos) << setup->error();
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+}
+
+TEST_F(LinkedDataTest, ACachedFileThatIsALinkCountsAsMissingAndItsTargetIsLeftAlone) {
+  auto package = Bring("DefaultPackage", Options());
+  auto first = package->DownloadMissing(2, 0, 10);
+  Run(*first);
+  ASSERT_EQ(first->status(), OpStatus::Succeeded) << first->error();
+  kessa::Manager::RemovePackage("DefaultPackage");
+  const auto cached = CachedFile(content, Fx());
+  const auto target = Outside("secret.bin", content.BytesOf(Fx()));
+  std::filesystem::remove(cached);
+  std::filesystem::create_symlink(target, cached);
+
+  package = Bring("DefaultPackage", Options());
+  auto again = package->DownloadMissing(2, 0, 10);
+  EXPECT_EQ(again->totalCount(), 1u) << "the linked file is missing";
+  Run(*again);
+  EXPECT_EQ(again->status(), OpStatus::Succeeded) << again->error();
+  EXPECT_FALSE(std::filesystem::is_symlink(cached));
+  EXPECT_EQ(*engine::files::ReadText(cached), content.BytesOf(Fx()));
+  EXPECT_EQ(*engine::files::ReadText(target), content.BytesOf(Fx())) << "the link's target is untouched";
+}
+
+TEST_F(LinkedDataTest, APartialFileThatIsALinkIsNeverWrittenThrough) {
+  auto package = Bring("DefaultPackage", Options(1000));  // fx resumes
+  const auto partial = CacheRoot("DefaultPackage") / "temp" / (content.CacheName(Fx()) + ".part");
+  std::filesystem::create_directories(partial.parent_path());
+  const auto target = Outside("victim.txt", "keep me");
+  std::filesystem::create_symlink(target, partial);
+  auto job = package->DownloadMissing(2, 0, 10);
+  Run(*job);
+  EXPECT_EQ(job->status(), OpStatus::Succeeded) << job->error();
+  EXPECT_EQ(*engine::files::ReadText(target), "keep me");
+  EXPECT_EQ(*engine::files::ReadText(CachedFile(content, Fx())), content.BytesOf(Fx()));
+}
+
+TEST_F(LinkedDataTest, SetUpEmptiesTheTemporaryFolderButForPlainPartialFiles) {
+  const auto tempFolder = CacheRoot("DefaultPackage") / "temp";
+  std::filesystem::create_directories(tempFolder);
+  TestContent::Write(tempFolder / "abc.0123456789abcdef.tmp", "left over");
+  TestContent::Write(tempFolder / "def.part", "kept for a resume");
+  std::filesystem::create_symlink(Outside("other.txt", "x"), tempFolder / "ghi.part");
+  Bring("DefaultPackage", Options());
+  std::set<std::string> left;
+  for (auto& e : std::filesystem::directory_iterator(tempFolder)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, std::set<std::string>{"def.part"});
+  EXPECT_TRUE(std::filesystem::exists(temp / "outside" / "other.txt"));
+}
+
 }  // namespace
