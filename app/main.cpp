@@ -12,7 +12,6 @@
 #include "StartWatch.h"
 #include "TerminalView.h"
 #include "engine/core/Scenes.h"
-#include "engine/player/Time.h"
 #include "engine/io/BuiltinResources.h"
 #include "engine/io/DataFolderLock.h"
 #include "engine/io/Files.h"
@@ -36,7 +35,7 @@ void AddLogSinks(const PlayerOptions& o, TerminalView& view, std::ofstream& file
   if (!o.logFile.empty()) {
     file.open(o.logFile, std::ios::out | std::ios::trunc);
     engine::Log::AddSink([&file](engine::LogLevel level, std::string_view text) {
-      file << "[" << engine::Time::frameCount() << "] " << engine::LogLevelName(level) << ' ' << text << '\n';
+      file << engine::LogLevelName(level) << ' ' << text << '\n';
       file.flush();
     });
   }
