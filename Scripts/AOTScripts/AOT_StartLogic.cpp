@@ -152,6 +152,9 @@ engine::Routine AOT_Start::CoLoadDLL(std::string dllAddress) {
   PerformanceRecorder::Begin("AOT_Start.CoLoadDLL");
   if (_csharpPackage && _csharpPackage->HasLocation(dllAddress)) {
     RawRead module{_csharpPackage->OpenRawFileAsync(dllAddress, 0)};
+    // The signature is ours, not a step of the load: it is read beside the module, costing no frame.
+    RawRead sig;
+    if (_csharpPackage->HasLocation(dllAddress + "_sig")) sig.handle = _csharpPackage->OpenRawFileAsync(dllAddress + "_sig", 0);
     co_await *module.handle;
     std::vector<uint8_t> symbols;
     if (_csharpPackage->HasLocation(dllAddress + "_pdb")) {
@@ -163,16 +166,15 @@ engine::Routine AOT_Start::CoLoadDLL(std::string dllAddress) {
     std::vector<uint8_t> bytes = module.Bytes();
     if (!bytes.empty()) {
       std::vector<uint8_t> signature;
-      if (_csharpPackage->HasLocation(dllAddress + "_sig")) {
-        RawRead sig{_csharpPackage->OpenRawFileAsync(dllAddress + "_sig", 0)};
+      if (sig.handle) {
         co_await *sig.handle;
         signature = sig.Bytes();
-        sig.handle->Release();
       }
       LogicDLL = LoadSignedModule(bytes, signature, symbols, _csharpPackage->activeVersion(), dllAddress);
       success = LogicDLL != nullptr;
     }
     module.handle->Release();
+    if (sig.handle) sig.handle->Release();
   }
   PerformanceRecorder::End();
   if (!success) co_await StartRoutine(ShowLostAndWait());
