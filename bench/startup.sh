@@ -6,7 +6,9 @@
 #   curl  the same URLs with curl --parallel at the same parallelism: the four packages' version
 #         files side by side, then their digests, then their manifests, then the code package's
 #         files three at a time; the span on nginx's clock and the ratio player / curl;
-#   warm  the player again with everything cached: its time and the number of frames to entry.
+#   warm  the player again with everything cached: its time and the number of frames to entry;
+#   fast  the cold start-up again (fresh data folder) with the frame cap lifted (--fps 10000): its
+#         time to entry against curl's wall time for the same fetches.
 # Each number is printed beside its target. Missing a target is reported, not an error: the exit
 # status is non-zero only when something fails (build, content, nginx, the player, curl).
 # usage: bench/startup.sh            environment: BENCH_PRESET (release; default to skip it)
@@ -16,7 +18,9 @@ cd "$(dirname "$0")/.."
 fps=60
 curl_runs=5
 ratio_target=1.5
-frames_target=30
+cold_frames_target=12
+warm_frames_target=7
+fast_fps=10000
 entry_line="Tamrix_Start.Run: the logic module has taken over"  # the sample module's first line
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vantor-startup.XXXXXX")
@@ -119,13 +123,14 @@ await_log() {
 }
 
 # --- the player ----------------------------------------------------------------------------------
-# run_player NAME: one start-up on $tmp/data. Sets entry_s (the player's own line), entry_frame,
-# launch_epoch, wall_entry_s (launch to the entry line in its log, polled every few ms) and wall_s.
+# run_player NAME [FPS [DATA]]: one start-up on $tmp/data (or DATA). Sets entry_s (the player's own
+# line), entry_frame, launch_epoch, wall_entry_s (launch to the entry line in its log, polled every
+# few ms) and wall_s.
 run_player() {
-  local name=$1 out=$tmp/$1.out log=$tmp/$1.log seen='' rc=0
+  local name=$1 rate=${2:-$fps} data=${3:-$tmp/data} out=$tmp/$1.out log=$tmp/$1.log seen='' rc=0
   launch_epoch=$EPOCHREALTIME
-  "$build/bin/vantor-player" --resources "$tmp/resources" --streaming "$content/shipped" --data "$tmp/data" \
-    --yes --fps "$fps" --max-seconds 60 --quiet --report-frames --log "$log" > "$out" 2>&1 &
+  "$build/bin/vantor-player" --resources "$tmp/resources" --streaming "$content/shipped" --data "$data" \
+    --yes --fps "$rate" --max-seconds 60 --quiet --report-frames --log "$log" > "$out" 2>&1 &
   player_pid=$!
   while kill -0 "$player_pid" 2> /dev/null; do
     if grep -qF "$entry_line" "$log" 2> /dev/null; then seen=$EPOCHREALTIME; break; fi
@@ -208,7 +213,8 @@ launch_to_first=$(awk -v a="$cold_launch" -v b="$first_ms" 'BEGIN { printf "%.0f
 
 echo
 echo "cold start-up (fresh data folder)"
-echo "  time to entry       $cold_entry_s s (player's line), $cold_wall_entry s wall from launch, frame $cold_frame"
+echo "  time to entry       $cold_entry_s s (player's line), $cold_wall_entry s wall from launch"
+echo "  frames to entry     $cold_frame   (target: at most $cold_frames_target) $(verdict "$cold_frame" "$cold_frames_target" "<=")"
 echo "  process ended after $cold_wall s (the sample module first downloads the login content: $after_entry requests after the entry)"
 echo "  fetched up to the entry (nginx, ms from the first version request; launch was $launch_to_first ms before it):"
 awk -v t0="$first_ms" '{ printf "    %+8.1f  %-8s %9s B  %s\n", $3 - t0, $1, $4, $5 }' "$tmp/cold.startup"
@@ -267,7 +273,18 @@ frames_by_time=$(awk -v s="$entry_s" -v f="$fps" 'BEGIN { printf "%.0f", s * f }
 echo
 echo "warm start-up (cache in place)"
 echo "  time to entry       $entry_s s (player's line), $wall_entry_s s wall from launch"
-echo "  frames to entry     $entry_frame   (target: under $frames_target) $(verdict "$entry_frame" "$frames_target" "<");" \
+echo "  frames to entry     $entry_frame   (target: at most $warm_frames_target) $(verdict "$entry_frame" "$warm_frames_target" "<=");" \
   "time x fps = $frames_by_time; no step on this road waits for a set time, so every frame counts"
 echo "  fetched             $(wc -l < "$tmp/warm.all") requests: $(count "$tmp/warm.all" probe) probe," \
   "$(count "$tmp/warm.all" version) version files, $(($(wc -l < "$tmp/warm.all") - $(count "$tmp/warm.all" probe) - $(count "$tmp/warm.all" version))) others"
+
+# --- cold start-up without the frame cap ---------------------------------------------------------
+run_player fast "$fast_fps" "$tmp/data-fast"
+fast_ms=$(awk -v s="$entry_s" 'BEGIN { printf "%.1f", s * 1000 }')
+fast_ratio=$(ratio "$fast_ms" "$curl_wall")
+
+echo
+echo "cold start-up with the frame cap lifted (--fps $fast_fps, fresh data folder)"
+echo "  time to entry       $entry_s s (player's line), frame $entry_frame"
+echo "  curl, same fetches  $curl_wall ms wall (the median run above, starting curl 4 times)"
+echo "  ratio player / curl $fast_ratio   (target: at most $ratio_target) $(verdict "$fast_ratio" "$ratio_target" "<=")"
