@@ -1,6 +1,10 @@
 #include "engine/kessa/CacheCheck.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <optional>
+#include <utility>
 
 #include "engine/io/Files.h"
 #include "engine/kessa/ManifestDigest.h"
@@ -35,16 +39,30 @@ bool CacheCheck::Passes(const Entry& entry, CheckLevel level) {
   return digest && *digest == entry.sha256;
 }
 
+namespace {
+
+// The file a path names (a link itself, not its target); nullopt when there is none.
+std::optional<std::pair<dev_t, ino_t>> Identity(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return std::make_pair(st.st_dev, st.st_ino);
+}
+
+}  // namespace
+
 CacheCheck::Result CacheCheck::RunNow(std::vector<Entry> entries, CheckLevel level) {
   Result result;
   for (const Entry& entry : entries) {
+    const auto checked = Identity(entry.path);
     if (Passes(entry, level)) {
       result.passed.insert(entry.cacheName);
       continue;
     }
+    // A download may have moved a verified file in while the old one was being checked: only the
+    // file that failed is deleted.
+    if (!checked || Identity(entry.path) != checked) continue;
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(entry.path, ec)) && fs::remove(entry.path, ec))  // a link itself, not its target
-      result.removed.push_back(entry.cacheName);
+    if (fs::remove(entry.path, ec)) result.removed.push_back(entry.cacheName);
   }
   return result;
 }

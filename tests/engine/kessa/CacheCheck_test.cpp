@@ -63,3 +63,25 @@ TEST_F(CacheCheckTest, ReportsDeletedFilesAndFinishes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A download moves a verified file over a cached one while the check still hashes the old one: the
+// check fails the old file but leaves the new one in place.
+TEST_F(CacheCheckTest, AFileMovedInWhileTheOldOneIsCheckedIsNotDeleted) {
+  const std::string good(std::size_t{64} << 20, 'g');
+  std::string bad = good;
+  bad[bad.size() / 2] = 'b';
+  auto entry = Entry("big", good, &bad);
+  temp.Write("incoming", good);
+  CacheCheck check({entry}, CheckLevel::High);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // hashing 64 MB takes longer than this
+  std::filesystem::rename(temp / "incoming", temp / "big");
+  CacheCheck::Result result = check.Take();
+  EXPECT_TRUE(result.passed.empty()) << "the old file failed";
+  EXPECT_TRUE(result.removed.empty());
+  ASSERT_TRUE(std::filesystem::exists(temp / "big")) << "the file moved in stays";
+  EXPECT_EQ(std::filesystem::file_size(temp / "big"), good.size());
+}
+
+}  // namespace
