@@ -50,12 +50,12 @@ bool ManifestReader::OnlyKnownKeys(const Json& object, const std::string& field,
   return true;
 }
 
-bool ManifestReader::ReadText(const Json& object, const std::string& field, std::string_view key,
+bool ManifestReader::ReadText(Json& object, const std::string& field, std::string_view key,
                               std::string& out) {
   auto it = object.find(key);
   if (it == object.end()) return Fail(fmt::format("{}.{}", field, key), "is missing");
   if (!it->is_string()) return Fail(fmt::format("{}.{}", field, key), "is not a text");
-  out = it->get<std::string>();
+  out = std::move(it->get_ref<std::string&>());  // the tree is thrown away after reading
   return true;
 }
 
@@ -78,7 +78,7 @@ bool ManifestReader::ReadCount(const Json& value, const std::string& field, uint
   return Fail(field, "is not a number");
 }
 
-bool ManifestReader::ReadTags(const Json& object, const std::string& field,
+bool ManifestReader::ReadTags(Json& object, const std::string& field,
                               std::vector<std::string>& out) {
   auto it = object.find("tags");
   if (it == object.end()) return true;
@@ -88,7 +88,7 @@ bool ManifestReader::ReadTags(const Json& object, const std::string& field,
     return Fail(tagsField, fmt::format("holds more than {} tags", Manifest::kMaxTagsPerBundle));
   for (size_t i = 0; i < it->size(); ++i) {
     if (!(*it)[i].is_string()) return Fail(fmt::format("{}[{}]", tagsField, i), "is not a text");
-    out.push_back((*it)[i].get<std::string>());
+    out.push_back(std::move((*it)[i].get_ref<std::string&>()));
   }
   return true;
 }
@@ -110,7 +110,7 @@ bool ManifestReader::ReadBundleReference(const Json& value, const std::string& f
   return true;
 }
 
-bool ManifestReader::ReadTop(const Json& root, Manifest& manifest) {
+bool ManifestReader::ReadTop(Json& root, Manifest& manifest) {
   if (!OnlyKnownKeys(root, "manifest",
                      {"format", "package", "version", "keepExtension", "bundles", "assets"}))
     return false;
@@ -147,7 +147,7 @@ bool ManifestReader::ReadTop(const Json& root, Manifest& manifest) {
   return true;
 }
 
-bool ManifestReader::ReadBundle(const Json& value, const std::string& field,
+bool ManifestReader::ReadBundle(Json& value, const std::string& field,
                                 ManifestBundle& bundle) {
   if (!OnlyKnownKeys(value, field,
                      {"name", "size", "sha256", "tags", "dependencies", "raw", "extension"}))
@@ -181,7 +181,7 @@ bool ManifestReader::ReadDependencies(const Json& value, const std::string& fiel
   return true;
 }
 
-bool ManifestReader::ReadAsset(const Json& value, const std::string& field,
+bool ManifestReader::ReadAsset(Json& value, const std::string& field,
                                const Manifest& manifest, ManifestAsset& asset) {
   if (!OnlyKnownKeys(value, field, {"location", "bundle", "type"})) return false;
   std::string type;

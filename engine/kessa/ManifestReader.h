@@ -26,18 +26,18 @@ class ManifestReader {
   bool Fail(const std::string& field, const std::string& problem);
   bool OnlyKnownKeys(const Json& object, const std::string& field,
                      std::initializer_list<std::string_view> keys);
-  bool ReadText(const Json& object, const std::string& field, std::string_view key,
+  bool ReadText(Json& object, const std::string& field, std::string_view key,
                 std::string& out);
   bool ReadBool(const Json& object, const std::string& field, std::string_view key, bool& out);
   bool ReadCount(const Json& value, const std::string& field, uint64_t& out);
-  bool ReadTags(const Json& object, const std::string& field, std::vector<std::string>& out);
+  bool ReadTags(Json& object, const std::string& field, std::vector<std::string>& out);
   bool ReadBundleReference(const Json& value, const std::string& field, const Manifest& manifest,
                            size_t& out);
-  bool ReadTop(const Json& root, Manifest& manifest);
-  bool ReadBundle(const Json& value, const std::string& field, ManifestBundle& bundle);
+  bool ReadTop(Json& root, Manifest& manifest);
+  bool ReadBundle(Json& value, const std::string& field, ManifestBundle& bundle);
   bool ReadDependencies(const Json& value, const std::string& field, Manifest& manifest,
                         size_t index);
-  bool ReadAsset(const Json& value, const std::string& field, const Manifest& manifest,
+  bool ReadAsset(Json& value, const std::string& field, const Manifest& manifest,
                  ManifestAsset& asset);
 
   std::string error_;
