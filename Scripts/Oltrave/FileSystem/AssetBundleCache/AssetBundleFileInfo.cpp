@@ -20,10 +20,10 @@
 
 #include "Scripts/Oltrave/Base/BaseUtil.h"
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleCatalogMgr.h"
+#include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleHttpClients.h"
 #include "Scripts/Oltrave/FileSystem/FileSystemSetting.h"
 #include "engine/io/Log.h"
 #include "engine/net/FileAddress.h"
-#include "engine/net/HttpClient.h"
 #include "engine/player/Application.h"
 #include "engine/player/Time.h"
 
@@ -251,7 +251,7 @@ engine::net::HttpRequest* AssetBundleFileInfo::DwnloadStart() {
   webRequest->SetDigests(engine::net::DigestMd5);  // hashed on the network side as the bytes arrive
   ++TempWriters()[md5];
   if (FileSystemSetting::webReqTimeout > 0) webRequest->SetTimeout(FileSystemSetting::webReqTimeout);
-  webRequest->Send();
+  webRequest->Send(AssetBundleHttpClients::Next());
   dwnloadStatus = EDwnloadStatus::Loading;
   errorMsg.clear();
   return webRequest.get();
@@ -440,7 +440,7 @@ engine::LoadedBundle* AssetBundleFileInfo::LoadSync() {
       engine::Log::Error("LoadSync failed: use time more then 10 seconds, " + fileName);
       break;
     }
-    engine::net::HttpClient::Shared().Pump();
+    AssetBundleHttpClients::Pump();
     if (PollStep() > 0 || IsAllDependenciesLoaded()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
