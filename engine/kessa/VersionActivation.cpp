@@ -1,5 +1,6 @@
 // Stages: Hash (the digest file: it is small and says whether the saved manifest is still the one
-// the server means), Manifest (skipped when a saved manifest has that digest), Work (on a worker
+// the server means; with no saved manifest of the version, the manifest is asked for beside it),
+// Manifest (skipped when a saved manifest has that digest), Work (on a worker
 // thread: digest, parse, saving, then the check of the cache files the package did not know yet).
 // Saving happens before the check: manifest and digest, then the active version, each written
 // atomically.
@@ -24,6 +25,7 @@ VersionActivation::VersionActivation(std::shared_ptr<Package> package, std::stri
     : package_(std::move(package)), version_(std::move(version)), timeoutSeconds_(timeoutSeconds) {}
 
 void VersionActivation::Refuse(const std::string& why) {
+  early_.reset();
   Fail(fmt::format("package {}: update to version {} failed: {}", NameCheck::Quote(package_->name()),
                    NameCheck::Quote(version_), why));
 }
@@ -41,6 +43,9 @@ void VersionActivation::Begin() {
     return Succeed();
   }
   fetch_ = Fetch(*ManifestFiles::HashFileName(package_->name(), version_), kMaxHashFileSize);
+  // Without a saved manifest of this version the digest cannot spare the manifest's fetch: both go
+  // out at once.
+  if (!saved) early_ = Fetch(*ManifestFiles::ManifestFileName(package_->name(), version_), Manifest::kMaxJsonSize);
 }
 
 std::unique_ptr<TextFetch> VersionActivation::Fetch(const std::string& fileName, uint64_t maxBytes) const {
@@ -74,7 +79,7 @@ void VersionActivation::TakeHash() {
 
 void VersionActivation::FetchManifest() {
   stage_ = Stage::Manifest;
-  fetch_ = Fetch(*ManifestFiles::ManifestFileName(package_->name(), version_), Manifest::kMaxJsonSize);
+  fetch_ = early_ ? std::move(early_) : Fetch(*ManifestFiles::ManifestFileName(package_->name(), version_), Manifest::kMaxJsonSize);
 }
 
 // json is empty when the saved manifest with the published digest is to be used.

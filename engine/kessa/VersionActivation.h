@@ -1,8 +1,9 @@
 #pragma once
 // The update of a package to a version. When that version is the active one already and its
 // manifest is saved, it is only confirmed as active: nothing is fetched (a published version's
-// manifest does not change). Otherwise fetch the manifest's digest, then the manifest (unless a
-// saved one has that digest), verify the digest and every field, save both, make the version the
+// manifest does not change). Otherwise fetch the manifest's digest and the manifest (beside the
+// digest when no manifest of that version is saved, else only when the saved one lacks that
+// digest), verify the digest and every field, save both, make the version the
 // active one, check the cache against the new manifest and load it; everything but the fetches runs
 // on a worker thread. Anything that fails leaves the saved active version and the loaded manifest
 // as they were, and writes nothing of a refused manifest.
@@ -42,6 +43,7 @@ class VersionActivation final : public Operation {
   int timeoutSeconds_;
   Stage stage_ = Stage::Hash;
   std::unique_ptr<TextFetch> fetch_;
+  std::unique_ptr<TextFetch> early_;  // the manifest, asked for beside its digest
   std::string hash_;
   std::unique_ptr<ManifestWork> work_;
   bool fromCache_ = false;

@@ -176,6 +176,20 @@ TEST_F(FaultsTest, ATrickleBelowTheMinimumSpeedTimesOutAndIsRetried) {
   EXPECT_FALSE(std::filesystem::exists(CachedFile(content, small)));
 }
 
+TEST_F(FaultsTest, WithoutASavedManifestItsDigestAndItAreAskedForAtOnce) {
+  auto package = SetUpPackage("DefaultPackage", Options());
+  faults.ClearLog();
+  auto update = package->ActivateVersion("1.0.0", 10);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (faults.Requests().size() < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::set<std::string> asked;
+  for (auto& r : faults.Requests()) asked.insert(r.target.substr(r.target.rfind('.')));
+  EXPECT_EQ(asked, (std::set<std::string>{".hash", ".json"})) << "no frame ran in between";
+  ASSERT_TRUE(RunUntil([&] { return update->isDone(); }));
+  EXPECT_EQ(update->status(), OpStatus::Succeeded) << update->error();
+}
+
 TEST_F(FaultsTest, ErrorAnswersMoveToTheFallbackAddress) {
   testing_support::FaultServer fallback;
   fallback.ServeFolder(server);
