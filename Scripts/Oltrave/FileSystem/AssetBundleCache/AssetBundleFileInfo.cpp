@@ -138,7 +138,10 @@ std::string AssetBundleFileInfo::GetFileNameWithMd5() const {
     engine::Log::Error("GetFileNameWithMd5 is wrong:" + fileName);
     return "";
   }
-  return fileName.substr(0, dot) + "_md5_" + md5 + fileName.substr(dot);
+  std::string name;
+  name.reserve(fileName.size() + 5 + md5.size());
+  name.append(fileName, 0, dot).append("_md5_").append(md5).append(fileName, dot, std::string::npos);
+  return name;
 }
 
 std::string AssetBundleFileInfo::GetDepIndexListString() const {

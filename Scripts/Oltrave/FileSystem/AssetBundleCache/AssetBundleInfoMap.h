@@ -23,9 +23,8 @@ class AssetBundleInfoMap {
   }
   void Set(std::shared_ptr<AssetBundleFileInfo> info) {
     const std::string_view name = info->fileName;
-    auto it = mIndex.find(name);
-    if (it == mIndex.end()) {
-      mIndex.emplace(name, mEntries.size());
+    auto [it, added] = mIndex.try_emplace(name, mEntries.size());
+    if (added) {
       mEntries.emplace_back(name, std::move(info));
       return;
     }
