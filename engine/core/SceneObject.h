@@ -39,6 +39,10 @@ class SceneObject final : public Object {
   // Re-parents this object (null: a root of its scene), keeping its world placement when asked.
   void SetParent(SceneObject* parent, bool keepWorld = true);
 
+  // The layer (0 to 31) that cameras' culling masks select by its bit.
+  int layer() const { return layer_; }
+  void SetLayer(int layer) { layer_ = layer < 0 || layer > 31 ? 0 : layer; }
+
   void Activate(bool active);
   bool activeSelf() const { return activeSelf_; }
   bool activeInTree() const;
@@ -124,6 +128,7 @@ class SceneObject final : public Object {
   Scene* scene_ = nullptr;
   bool activeSelf_ = true;
   bool destroying_ = false;
+  int layer_ = 0;
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<std::unique_ptr<SceneObject>> children_;
 };

@@ -5,7 +5,9 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
 #include "engine/player/Screen.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 namespace {
@@ -30,9 +32,9 @@ Camera* Camera::main() {
   return nullptr;
 }
 
-int Camera::pixelWidth() const { return Screen::width(); }
+int Camera::pixelWidth() const { return targetTexture ? targetTexture->width() : Screen::width(); }
 
-int Camera::pixelHeight() const { return Screen::height(); }
+int Camera::pixelHeight() const { return targetTexture ? targetTexture->height() : Screen::height(); }
 
 float Camera::effectiveAspect() const {
   if (aspect > 0) return aspect;
@@ -68,7 +70,43 @@ std::array<Vector3, 4> Camera::FrustumCorners(const Viewport& viewport, float di
   return {at(x0, y0), at(x0, y1), at(x1, y1), at(x1, y0)};
 }
 
-void Camera::Render() { ++renderCount_; }
+void Camera::Render() {
+  ++renderCount_;
+  RenderTexture* target = targetTexture.get();
+  if (!target) return;  // the screen keeps nothing to read back
+  target->Fill(backgroundColor);
+  DrawRenderers(*target);
+}
+
+namespace {
+template <class Visit>
+void ForEachRenderer(Visit visit) {
+  World& world = World::Get();
+  for (Scene* scene : {&world.activeScene(), &world.persistentScene()})
+    for (size_t i = 0; i < scene->rootCount(); ++i)
+      for (const Ref<Renderer>& renderer : scene->root(i).FindAllInChildren<Renderer>()) visit(*renderer);
+}
+}  // namespace
+
+void Camera::DrawRenderers(RenderTexture& target) const {
+  ForEachRenderer([&](Renderer& renderer) {
+    if (!renderer.enabled() || !(cullingMask & (1 << renderer.sceneObject().layer()))) return;
+    const Vector3 low = renderer.bounds.min(), high = renderer.bounds.max();
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (int corner = 0; corner < 8; ++corner) {
+      const Vector3 p{corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z};
+      const Vector3 screen = WorldToScreenPoint(p);
+      if (!orthographic && screen.z <= 0) return;  // partly behind the camera: not drawn
+      x0 = std::min(x0, screen.x);
+      y0 = std::min(y0, screen.y);
+      x1 = std::max(x1, screen.x);
+      y1 = std::max(y1, screen.y);
+    }
+    // Pixels whose centres lie inside the rectangle.
+    auto first = [](float v) { return static_cast<int>(std::ceil(std::clamp(v - 0.5f, -1.0f, 1e7f))); };
+    target.FillRect(first(x0), first(y0), first(x1), first(y1), Color{1, 1, 1, 1});
+  });
+}
 
 static const bool registered = [] {
   ComponentRegistry::Register<Camera>("Camera")

@@ -1,12 +1,15 @@
 #pragma once
-// A camera: a component that looks along its object's +z and projects the world onto the screen.
-// Headless: a render is counted, which is what effect code and tests observe.
+// A camera: a component that looks along its object's +z and projects the world onto the screen or
+// its target texture. Headless: a render into a target clears it to the background colour and covers,
+// in white, the screen rectangle of the bounds of every active renderer on a layer of the culling mask.
+// Renders are counted either way.
 #include <array>
 #include <functional>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/math/Vector.h"
+#include "engine/render/RenderTexture.h"
 
 namespace engine {
 
@@ -28,6 +31,7 @@ class Camera final : public Component {
   bool isMainCamera = false;  // a candidate of main()
   bool rendersDepthTexture = false;
   Color backgroundColor{0, 0, 0, 0};
+  Ref<RenderTexture> targetTexture;  // null: the screen
 
   Camera();
   ~Camera() override;
@@ -37,7 +41,7 @@ class Camera final : public Component {
   // Every live camera, in creation order.
   static const std::vector<Camera*>& all();
 
-  // Pixel size of what it renders to: the screen's (the target texture's once one is set).
+  // Pixel size of what it renders to: the target texture's, else the screen's.
   int pixelWidth() const;
   int pixelHeight() const;
   float effectiveAspect() const;
@@ -56,6 +60,8 @@ class Camera final : public Component {
   void OnDestroy() override;
 
  private:
+  void DrawRenderers(RenderTexture& target) const;
+
   int renderCount_ = 0;
 };
 
