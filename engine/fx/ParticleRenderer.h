@@ -8,6 +8,9 @@
 
 namespace engine {
 
+class Camera;
+class Mesh;
+
 class ParticleRenderer final : public Renderer {
   ENGINE_TYPE(ParticleRenderer, Renderer)
 
@@ -18,11 +21,20 @@ class ParticleRenderer final : public Renderer {
   // A copy of source that this renderer owns and destroys with itself.
   Ref<Material> MakeOwnedCopy(const Material& source);
 
+  // Bakes the particles, as they are drawn for the camera, into mesh (replacing its contents): while
+  // the particle system on this object has particles, a quad facing the camera over the renderer's
+  // bounds. In world space with useTransform, else in this renderer's own space.
+  void BakeMesh(Mesh& mesh, const Camera& camera, bool useTransform = false);
+  int bakeCount() const { return bakes_; }
+
  protected:
   void OnDestroy() override;
 
  private:
+  bool HasParticles() const;
+
   std::vector<Ref<Material>> copies_;
+  int bakes_ = 0;
 };
 
 }  // namespace engine
