@@ -93,7 +93,10 @@ void Scheduler::RunEndOfFramePhase() {
 
 void Scheduler::RunPhase(WaitSpec::Phase phase) {
   const long long frame = Time::frameCount();
-  auto snapshot = states_;
+  // The snapshot reuses the last phase's buffer, so a frame allocates nothing here; a nested phase
+  // finds the buffer taken and makes its own.
+  std::vector<std::shared_ptr<RoutineState>> snapshot = std::move(spare_);
+  snapshot.assign(states_.begin(), states_.end());
   for (auto& s : snapshot) {
     if (s->done || s->running) continue;
     if (HostGone(*s)) {
@@ -104,6 +107,8 @@ void Scheduler::RunPhase(WaitSpec::Phase phase) {
     if (s->wait.ready && !s->wait.ready()) continue;
     Resume(s);
   }
+  snapshot.clear();
+  spare_ = std::move(snapshot);
   Compact();
 }
 

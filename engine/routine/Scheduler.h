@@ -51,6 +51,7 @@ class Scheduler {
   void Compact();
 
   std::vector<std::shared_ptr<RoutineState>> states_;
+  std::vector<std::shared_ptr<RoutineState>> spare_;  // the phases' snapshot buffer
   bool inEndOfFrame_ = false;
   int depth_ = 0;
 };
