@@ -1,6 +1,9 @@
 #include "Scripts/Oltrave/Base/RC4Util.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -68,6 +71,37 @@ std::vector<uint16_t> CodeUnits(std::string_view key) {
   return units;
 }
 
+// The keystream over data, from state s and index j. Local copies keep the state and both indexes in
+// registers (the compiler cannot tell data from s apart through a span); eight keystream bytes go into
+// one word so the data is read and written a word at a time.
+void Generate(const std::array<uint8_t, 256>& s, uint8_t j, std::span<uint8_t> data) {
+  uint8_t state[256];
+  std::copy(s.begin(), s.end(), state);
+  uint8_t x = 0, y = j;
+  auto next = [&]() -> uint64_t {
+    const uint8_t sx = state[x];
+    y = uint8_t(y + sx);
+    const uint8_t sy = state[y];
+    state[x] = sy;
+    state[y] = sx;
+    ++x;
+    return state[uint8_t(sx + sy)];
+  };
+  uint8_t* out = data.data();
+  size_t left = data.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; left >= 8; left -= 8, out += 8) {
+      uint64_t key = next();
+      for (int shift = 8; shift < 64; shift += 8) key |= next() << shift;
+      uint64_t word;
+      std::memcpy(&word, out, 8);
+      word ^= key;
+      std::memcpy(out, &word, 8);
+    }
+  }
+  for (; left > 0; --left, ++out) *out ^= uint8_t(next());
+}
+
 }  // namespace
 
 const std::string& RC4Util::GetBuiltinKey() { return BuiltinKey(); }
@@ -104,12 +138,7 @@ void RC4Util::Calculate(std::string_view key, std::span<uint8_t> data) {
     j = (j + k[i % k.size()] + s[i]) & 0xFF;
     std::swap(s[i], s[j]);
   }
-  for (size_t p = 0; p < data.size(); ++p) {
-    size_t i = p & 0xFF;
-    j = (j + s[i]) & 0xFF;
-    std::swap(s[i], s[j]);
-    data[p] ^= s[(s[i] + s[j]) & 0xFF];
-  }
+  Generate(s, uint8_t(j), data);
 }
 
 }  // namespace Vantor

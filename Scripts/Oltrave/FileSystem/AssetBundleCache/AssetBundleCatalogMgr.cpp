@@ -68,25 +68,28 @@ void AssetBundleCatalogMgr::AddInfo(InfoPtr info) {
 
 // ---- names ----
 
-bool AssetBundleCatalogMgr::IsValidMd5(const std::string& text) {
+// Without a branch per character: digests are random, so a branch on digit or letter is mispredicted
+// half the time.
+bool AssetBundleCatalogMgr::IsValidMd5(std::string_view text) {
   if (text.size() != 32) return false;
-  for (char c : text)
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-  return true;
+  bool valid = true;
+  for (char c : text) valid &= (static_cast<uint8_t>(c - '0') <= 9) | (static_cast<uint8_t>(c - 'A') <= 5);
+  return valid;
 }
 
-bool AssetBundleCatalogMgr::IsValidFileName(const std::string& fileName) {
-  if (fileName.empty() || fileName.front() == '/') return false;
-  if (fileName.find_first_of("\\:") != std::string::npos) return false;
-  for (char c : fileName)
-    if (static_cast<unsigned char>(c) < 0x20) return false;
-  size_t start = 0;
-  while (start <= fileName.size()) {
-    size_t end = fileName.find('/', start);
-    if (end == std::string::npos) end = fileName.size();
-    std::string_view part(fileName.data() + start, end - start);
+// One pass: no control character, backslash or colon, and every '/'-separated part is neither empty
+// nor "." nor "..", which also refuses an empty name and a leading or trailing '/'.
+bool AssetBundleCatalogMgr::IsValidFileName(std::string_view fileName) {
+  size_t partStart = 0;
+  for (size_t i = 0; i <= fileName.size(); ++i) {
+    if (i < fileName.size()) {
+      const char c = fileName[i];
+      if (static_cast<unsigned char>(c) < 0x20 || c == '\\' || c == ':') return false;
+      if (c != '/') continue;
+    }
+    const std::string_view part = fileName.substr(partStart, i - partStart);
     if (part.empty() || part == "." || part == "..") return false;
-    start = end + 1;
+    partStart = i + 1;
   }
   return true;
 }
@@ -203,6 +206,8 @@ void AssetBundleCatalogMgr::LinkDepAsset(const std::vector<InfoPtr>& rows) {
   };
   for (const InfoPtr& info : rows) {
     if (!info || mInfoDic.Find(info->fileName) != info.get()) continue;  // replaced by a later duplicate
+    info->depList.reserve(info->depList.size() + info->depAssetIndexList.size());
+    info->releaseDepList.reserve(info->releaseDepList.size() + info->releaseDepAssetIndexList.size());
     for (int position : info->depAssetIndexList)
       if (AssetBundleFileInfo* dep = at(*info, position)) info->depList.push_back(dep);
     for (int position : info->releaseDepAssetIndexList)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -101,8 +102,8 @@ class AssetBundleCatalogMgr {
   static void CopyFromStreamingAssetToDisk(const std::string& url, const std::string& md5);
 
   // The checks a name from the catalog or the server passes before it becomes a path.
-  static bool IsValidMd5(const std::string& text);
-  static bool IsValidFileName(const std::string& fileName);
+  static bool IsValidMd5(std::string_view text);
+  static bool IsValidFileName(std::string_view fileName);
   static std::string DigestAddress();
   static std::string CatalogAddress();
 

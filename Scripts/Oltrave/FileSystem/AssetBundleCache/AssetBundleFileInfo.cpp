@@ -10,6 +10,7 @@
 //   unloads close the bundle with its objects, drop the request and the stream.
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleFileInfo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -83,10 +84,12 @@ void AssetBundleFileInfo::Import(engine::BinaryReader& reader) {
   // is reserved for it.
   if (depCount > 0 && static_cast<size_t>(depCount) > reader.remaining() / 4)
     throw engine::BinaryReadError("dependency count " + std::to_string(depCount) + " runs past the end");
+  depAssetIndexList.reserve(static_cast<size_t>(std::max(depCount, 0)));
   for (int32_t i = 0; i < depCount; ++i) depAssetIndexList.push_back(reader.ReadInt32());
   const int32_t releaseCount = reader.ReadInt32();
   if (releaseCount > 0 && static_cast<size_t>(releaseCount) > reader.remaining() / 4)
     throw engine::BinaryReadError("release dependency count " + std::to_string(releaseCount) + " runs past the end");
+  releaseDepAssetIndexList.reserve(static_cast<size_t>(std::max(releaseCount, 0)));
   for (int32_t i = 0; i < releaseCount; ++i) releaseDepAssetIndexList.push_back(reader.ReadInt32());
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "support/EngineTest.h"
 
@@ -26,6 +27,25 @@ Bytes Ciphered(std::string_view key, Bytes data) {
   return data;
 }
 
+// The variant one byte at a time, for an ASCII key: the generator's index starts at 0 and j carries
+// over from the key schedule.
+Bytes Reference(std::string_view key, Bytes data) {
+  uint8_t s[256];
+  for (int i = 0; i < 256; ++i) s[i] = uint8_t(i);
+  uint8_t j = 0;
+  for (int i = 0; i < 256; ++i) {
+    j = uint8_t(j + uint8_t(key[size_t(i) % key.size()]) + s[i]);
+    std::swap(s[i], s[j]);
+  }
+  for (size_t p = 0; p < data.size(); ++p) {
+    const uint8_t i = uint8_t(p);
+    j = uint8_t(j + s[i]);
+    std::swap(s[i], s[j]);
+    data[p] ^= s[uint8_t(s[i] + s[j])];
+  }
+  return data;
+}
+
 }  // namespace
 
 TEST(RC4UtilTest, KnownAnswerOfThisVariant) {
@@ -34,6 +54,16 @@ TEST(RC4UtilTest, KnownAnswerOfThisVariant) {
   EXPECT_EQ(Hex(data), "af1e23299c707de8e4");
   RC4Util::Decrypt("Key", data);
   EXPECT_EQ(data, Of("Plaintext"));
+}
+
+// Lengths around the word-wide path and past the state's 256-step wrap.
+TEST(RC4UtilTest, MatchesTheByteWiseVariantAtEveryLength) {
+  for (size_t size : {size_t(1), size_t(7), size_t(8), size_t(9), size_t(15), size_t(16), size_t(17), size_t(255),
+                      size_t(256), size_t(257), size_t(4099)}) {
+    Bytes plain(size);
+    for (size_t i = 0; i < size; ++i) plain[i] = uint8_t(i * 131 + 7);
+    EXPECT_EQ(Hex(Ciphered("Key", plain)), Hex(Reference("Key", plain))) << "size " << size;
+  }
 }
 
 TEST(RC4UtilTest, LengthSelectsThePrefixToCipher) {

@@ -330,8 +330,10 @@ TEST(CatalogNames, ValidatesDigestsAndFileNames) {
   EXPECT_TRUE(Catalog::IsValidMd5("0123456789ABCDEF0123456789ABCDEF"));
   for (const char* bad : {"0123456789abcdef0123456789abcdef", "../x", "", "0123456789ABCDEF0123456789ABCDE"})
     EXPECT_FALSE(Catalog::IsValidMd5(bad)) << bad;
-  EXPECT_TRUE(Catalog::IsValidFileName("ui/main.assetbundle"));
-  for (const char* bad : {"", "/a.ab", "a/../b.ab", "..", "a\\b.ab", "c:x.ab", "a//b.ab", "./a.ab"})
+  for (const char* good : {"ui/main.assetbundle", "a", ".a.ab", "a..b.ab", "a/.b/...ab", "x/y/z"})
+    EXPECT_TRUE(Catalog::IsValidFileName(good)) << good;
+  for (const char* bad : {"", "/a.ab", "a/../b.ab", "..", "a\\b.ab", "c:x.ab", "a//b.ab", "./a.ab", "a/", "a/.",
+                          "a/..", ".", "/", "a\x01.ab", "a\tb.ab", "a/\x1f"})
     EXPECT_FALSE(Catalog::IsValidFileName(bad)) << bad;
 }
 
