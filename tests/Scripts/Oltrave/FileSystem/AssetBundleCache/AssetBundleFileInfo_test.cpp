@@ -315,9 +315,12 @@ TEST_F(BundleRecordTest, LoadSyncOpensCachedFilesWithoutWaiting) {
   own->depList = {dep.get()};
   WriteFile(CachePath(*dep), depBytes);
   WriteFile(CachePath(*own), ownBytes);
-  const auto before = std::chrono::steady_clock::now();
+  // With no time allowed to wait, entering the waiting loop at all would log its time-out.
+  const float allowed = Vantor::FileSystemSetting::abDownloadWaitTimeForSync;
+  Vantor::FileSystemSetting::abDownloadWaitTimeForSync = -1;
   engine::LoadedBundle* bundle = own->LoadSync();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(5));
+  Vantor::FileSystemSetting::abDownloadWaitTimeForSync = allowed;
+  EXPECT_FALSE(log.HasPrefix("LoadSync failed")) << log.Dump();
   ASSERT_NE(bundle, nullptr);
   EXPECT_TRUE(dep->IsOpen());
 }
