@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Scripts/Oltrave/Base/ILevelStartor.h"
 #include "Scripts/Oltrave/Base/INetStateWindow.h"
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleListDwnloader.h"
@@ -170,10 +173,12 @@ TEST_F(ListDownloaderTest, FailureGetsAPassThenTheDialogByScene) {
     auto downloader = Downloader(1);
     downloader->AddAbInfo(infos[0]);
     downloader->DwnloadStart();
-    // Small steps of virtual time, so a loopback answer never looks like a 5-second stall.
+    // Small steps of virtual time that also let real time pass, so a loopback answer delayed by a
+    // loaded machine never looks like a 5-second stall.
     auto run = [&](std::function<bool()> done) {
       return RunUntil([&] {
         Step(0.02);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return done();
       });
     };
