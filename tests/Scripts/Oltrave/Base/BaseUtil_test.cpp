@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -198,12 +199,19 @@ TEST(BaseUtilTest, FloatPrecisionRoundsHalfToEven) {
   EXPECT_THROW(BaseUtil::FloatPrecision(1.0f, 16), std::out_of_range);
 }
 
+// Seconds of the same clock the code reads: std::time can lag it by a tick of the coarse kernel
+// clock, so near a second's turn it would still tell the second before.
+static int64_t NowSeconds() {
+  using namespace std::chrono;
+  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
 TEST(BaseUtilTest, UnixSecondsAreUtcWhateverTheTimeZone) {
   for (const char* tz : {"UTC0", "CST-8", "PST8PDT"}) {
     TimeZone zone(tz);
-    int64_t before = std::time(nullptr);
+    int64_t before = NowSeconds();
     int64_t stamp = BaseUtil::GetTimeStamp();
-    int64_t after = std::time(nullptr);
+    int64_t after = NowSeconds();
     EXPECT_GE(stamp, before) << tz;
     EXPECT_LE(stamp, after) << tz;
   }
@@ -213,9 +221,9 @@ TEST(BaseUtilTest, TimeStampQueryCountsLocalTicks) {
   EXPECT_TRUE(std::regex_match(BaseUtil::TimeStamp(), std::regex(R"(\?timestamp=[0-9]{18,})")));
   for (int hours : {0, 8}) {
     TimeZone zone(hours == 0 ? "UTC0" : "CST-8");
-    int64_t before = std::time(nullptr);
+    int64_t before = NowSeconds();
     std::string text = BaseUtil::TimeStamp();
-    int64_t after = std::time(nullptr);
+    int64_t after = NowSeconds();
     int64_t ticks = std::stoll(text.substr(std::string("?timestamp=").size()));
     int64_t seconds = (ticks - 621355968000000000LL) / 10000000 - hours * 3600;
     EXPECT_GE(seconds, before) << hours;
