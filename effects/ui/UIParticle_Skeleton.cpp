@@ -25,15 +25,15 @@ int UIParticle_Skeleton::SizeForScale(float scale) {
   return static_cast<int>(q);
 }
 
-void UIParticle_Skeleton::Init(const Ref<engine::RigRenderer>& skeletonRenderer, bool enableOriginMode) {
+void UIParticle_Skeleton::Init(const Ref<engine::RigRenderer>& rig, bool enableOriginMode) {
   if (m_isInited) {
     engine::Log::Error("已经初始化过了，请不要重新初始化！");
     return;
   }
-  m_renderer = skeletonRenderer;
+  m_renderer = rig;
   m_EnableOriginMatMode = enableOriginMode;
   Ref<Material> primary;
-  if (skeletonRenderer && skeletonRenderer->data) primary = skeletonRenderer->data->FirstMaterial();
+  if (rig && rig->data) primary = rig->data->FirstMaterial();
   if (!primary) {
     engine::Log::Error("UIParticle_Skeleton on " + sceneObject().name() +
                        ": the skeleton data has no atlas with a primary material");
@@ -41,12 +41,12 @@ void UIParticle_Skeleton::Init(const Ref<engine::RigRenderer>& skeletonRenderer,
     return;
   }
   m_originMat = primary;
-  SetMaterial(enableOriginMode ? primary : skeletonRenderer->MakeOwnedCopy(*primary));
+  SetMaterial(enableOriginMode ? primary : rig->MakeOwnedCopy(*primary));
   SetOriginRenderQueue(primary->renderQueue());
   HookDrawCalls();
   const engine::Vector3& scale = transform().localScale;
   StoreSize(SizeForScale(scale.x), SizeForScale(scale.y));
-  skeletonRenderer->SetMaterialOverride(m_originMat, material());
+  rig->SetMaterialOverride(m_originMat, material());
   m_isInited = true;
 }
 

@@ -10,7 +10,7 @@ class UIParticle_Skeleton final : public UIParticle_Base {
   ENGINE_TYPE(UIParticle_Skeleton, UIParticle_Base)
 
  public:
-  void Init(const engine::Ref<engine::RigRenderer>& skeletonRenderer, bool enableOriginMode);
+  void Init(const engine::Ref<engine::RigRenderer>& rig, bool enableOriginMode);
 
   void Restore() override;
   void EnableStencilTest(int stencilValue, int compare) override;

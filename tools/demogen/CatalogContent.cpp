@@ -25,7 +25,7 @@ const IndexRow kIndex[] = {
     {CatalogContent::kTextKey, "hello_txt", "txt", "common/texts"},
     {"notice_txt", "notice_txt", "txt", "common/texts"},
     {CatalogContent::kTemplateKey, "Win_prefab", "prefab", "lobby/windows"},
-    {CatalogContent::kSceneKey, "Tamrix_Lobby", "unity", "lobby/scene"},
+    {CatalogContent::kSceneKey, "Tamrix_Lobby", "scene", "lobby/scene"},
     {"RoomBg_prefab", "RoomBg_prefab", "prefab", "fish/room"},
     {"Fish1_prefab", "Fish1_prefab", "prefab", "fish/bundles/fish/f1"},
     {"Gun_prefab", "Gun_prefab", "prefab", "equipment/gun"},
@@ -56,7 +56,7 @@ bool WriteBundles(const fs::path& staging, std::string* error) {
   texts.Add("hello_txt", Kind::Text, std::string_view("hello from the catalog"));
   texts.Add("notice_txt", Kind::Text, std::string_view("catalog notice"));
   windows.Add("Win_prefab", Kind::Template, Template("Win"));
-  scene.Add("Assets/Scenes/Tamrix_Lobby.unity", Kind::Scene,
+  scene.Add("Assets/Scenes/Tamrix_Lobby.scene", Kind::Scene,
             std::string_view(R"({"objects":[{"name":"LobbyRoot","children":[{"name":"LobbyPanel"}]}]})"));
   room.Add("RoomBg_prefab", Kind::Template, Template("RoomBg"));
   fish.Add("Fish1_prefab", Kind::Template, Template("Fish1"));

@@ -17,7 +17,7 @@ class LoadedBundleTest : public testing_support::EngineTest {
     engine::BundleWriter writer;
     writer.Add("note_txt", engine::BundleAssetKind::Text, std::string("hello"));
     writer.Add("Win_prefab", engine::BundleAssetKind::Template, std::string(R"({"name":"Win"})"));
-    writer.Add("Assets/Scenes/Tamrix_Lobby.unity", engine::BundleAssetKind::Scene, std::string(R"({"objects":[{"name":"Lobby"}]})"));
+    writer.Add("Assets/Scenes/Tamrix_Lobby.scene", engine::BundleAssetKind::Scene, std::string(R"({"objects":[{"name":"Lobby"}]})"));
     std::vector<uint8_t> bytes(padding, 0x11);
     auto built = writer.Build();
     bytes.insert(bytes.end(), built.begin(), built.end());
@@ -28,7 +28,7 @@ class LoadedBundleTest : public testing_support::EngineTest {
 TEST_F(LoadedBundleTest, LoadsTypedAssetsOnceAndListsScenePaths) {
   auto bundle = engine::LoadedBundle::LoadFromFile(Write("b.ab"));
   ASSERT_NE(bundle, nullptr);
-  EXPECT_EQ(bundle->GetAllScenePaths(), std::vector<std::string>{"Assets/Scenes/Tamrix_Lobby.unity"});
+  EXPECT_EQ(bundle->GetAllScenePaths(), std::vector<std::string>{"Assets/Scenes/Tamrix_Lobby.scene"});
   auto text = bundle->LoadAsset<engine::TextAsset>("note_txt");
   ASSERT_TRUE(text);
   EXPECT_EQ(text->text(), "hello");
@@ -37,7 +37,7 @@ TEST_F(LoadedBundleTest, LoadsTypedAssetsOnceAndListsScenePaths) {
   EXPECT_FALSE(bundle->LoadAsset<engine::Template>("note_txt"));
   EXPECT_FALSE(bundle->LoadAsset<engine::TextAsset>("Win_prefab"));
   EXPECT_TRUE(bundle->LoadAsset("Win_prefab", engine::Asset::StaticType()));
-  EXPECT_EQ(engine::LoadedBundle::SceneNameOfPath("Assets/Scenes/Tamrix_Lobby.unity"), "Tamrix_Lobby");
+  EXPECT_EQ(engine::LoadedBundle::SceneNameOfPath("Assets/Scenes/Tamrix_Lobby.scene"), "Tamrix_Lobby");
 }
 
 TEST_F(LoadedBundleTest, OpensAtAByteOffset) {

@@ -60,7 +60,7 @@ class AssetBundleStreamTest : public BundleRecordTest {
     engine::BinaryWriter index;
     const std::vector<std::array<std::string, 4>> keys = {
         {"hello_txt", "hello_txt", "txt", "ui"}, {"Win_prefab", "Win_prefab", "prefab", "ui"},
-        {"Lobby_scene", "lobby", "unity", "scene"}, {"Broken_scene", "none", "unity", "noscene"},
+        {"Lobby_scene", "lobby", "scene", "scene"}, {"Broken_scene", "none", "scene", "noscene"},
         {"Lost_txt", "lost", "txt", "missing"}};
     index.WriteInt32(static_cast<int32_t>(keys.size()));
     for (const auto& k : keys) {
