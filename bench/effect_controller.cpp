@@ -46,7 +46,7 @@ struct Scene {
         auto obj = engine::SceneObject::Create(fmt::format("r{}", k), *root);
         auto m = engine::Material::Create(shader, fmt::format("m{}_{}", i, k));
         m->SetRenderQueue(3000 + 10 * (k % 3));
-        obj->Attach<engine::MeshRenderer>()->SetSharedMaterial(m);
+        obj->Attach<engine::MeshRenderer>()->SetSlotMaterial(m);
       }
       auto c = root->Attach<Common::UITool::UIEffectController>();
       c->Depth = i * 3;

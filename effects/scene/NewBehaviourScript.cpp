@@ -10,11 +10,11 @@ using namespace engine;
 
 void NewBehaviourScript::OnWake() {
   _mesh = Mesh::Create("Test");
-  _mesh->SetHideFlags(Mesh::kNeverSaved);
+  _mesh->SetStorageFlags(Mesh::kNeverSaved);
   meshFilter->mesh = _mesh;
-  if (Ref<Material> source = particleSystemRenderer->sharedMaterial()) {
+  if (Ref<Material> source = particleSystemRenderer->slotMaterial()) {
     materialCopy_ = Material::CreateCopy(*source);
-    meshRenderer->SetSharedMaterial(materialCopy_);
+    meshRenderer->SetSlotMaterial(materialCopy_);
   }
   if (Camera* main = Camera::main()) _mainCamera = Ref<Camera>(main);
   PlaceAtWorldOrigin();

@@ -77,7 +77,7 @@ void KPUIRenderQueueToWidget::SetRenerQueue(engine::Renderer* rend) {
     if (Ref<engine::Material> m = rend->material()) m->SetRenderQueue(q);
     return;
   }
-  if (Ref<engine::Material> m = rend->sharedMaterial()) m->SetRenderQueue(q);
+  if (Ref<engine::Material> m = rend->slotMaterial()) m->SetRenderQueue(q);
 }
 
 static const bool registered = [] {

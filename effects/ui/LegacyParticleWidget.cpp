@@ -19,7 +19,7 @@ Ref<Material> LegacyParticleWidget::material() const {
   if (renderList.empty()) return {};
   engine::Renderer* first = renderList.front().get();
   if (!first) return {};
-  if (WritesShared()) return first->sharedMaterial();
+  if (WritesShared()) return first->slotMaterial();
   return first->material();
 }
 

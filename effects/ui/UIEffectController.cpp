@@ -38,7 +38,7 @@ void UIEffectController::Init() {
   for (const Ref<Renderer>& r : m_renderers) {
     if (!r) continue;
     r->sortingOrder = m_uiPanel->sortingOrder;
-    r->sortingLayerName = m_uiPanel->sortingLayerName;
+    r->drawLayerName = m_uiPanel->drawLayerName;
     AttachUIParticle(r);
   }
   SortUiParticleListByRenderQueue();

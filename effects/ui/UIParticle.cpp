@@ -63,7 +63,7 @@ void UIParticle::ApplyQueue(int rq) {
 
 // Only the main material is written.
 void UIParticle::WriteQueue(Renderer& renderer, int rq, bool shared) {
-  Ref<engine::Material> m = shared ? renderer.sharedMaterial() : renderer.material();
+  Ref<engine::Material> m = shared ? renderer.slotMaterial() : renderer.material();
   if (m) m->SetRenderQueue(rq);
 }
 

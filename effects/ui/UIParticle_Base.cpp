@@ -20,7 +20,7 @@ void UIParticle_Base::SetMainTexture(Ref<engine::Texture>) {
 }
 
 void UIParticle_Base::OnWake() {
-  SetHideFlags(kHideFlags);
+  SetStorageFlags(kStorageFlags);
   Widget::OnWake();
   if (!material()) return;
   // A copied effect object already carries its material: let its controller take it in.

@@ -17,7 +17,7 @@ class UIParticle_Base : public engine::Widget {
   static const int StencilRef;
   static const int StencilComps;
   // Hide flags of every effect widget: not saved in the editor (4) nor in builds (16).
-  static constexpr int kHideFlags = 20;
+  static constexpr int kStorageFlags = 20;
 
   // Render queue of the renderer's material as found at Init; the controller groups by it.
   int OriginRenderQueue() const { return m_OriginRenderQueue; }

@@ -82,10 +82,10 @@ void UIParticle_ParticleSystem::Restore() {
 }
 
 void UIParticle_ParticleSystem::PutBackOrigin(engine::ParticleRenderer& renderer) {
-  std::vector<Ref<Material>> slots = renderer.sharedMaterials();
+  std::vector<Ref<Material>> slots = renderer.slotMaterials();
   if (slots.empty()) return;
   slots.front() = m_originMat;
-  renderer.SetSharedMaterials(slots);
+  renderer.SetSlotMaterials(slots);
   renderer.SetMaterials(std::move(slots));
 }
 

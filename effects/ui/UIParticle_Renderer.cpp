@@ -56,10 +56,10 @@ void UIParticle_Renderer::Restore() {
 }
 
 void UIParticle_Renderer::PutBackOrigin(engine::Renderer& renderer) {
-  std::vector<Ref<Material>> slots = renderer.sharedMaterials();
+  std::vector<Ref<Material>> slots = renderer.slotMaterials();
   if (m_matIndex < 0 || static_cast<size_t>(m_matIndex) >= slots.size()) return;
   slots[static_cast<size_t>(m_matIndex)] = m_originMat;
-  renderer.SetSharedMaterials(std::move(slots));
+  renderer.SetSlotMaterials(std::move(slots));
 }
 
 // The fields a copy of an effect object carries (m_matIndex too, so a copied widget restores its

@@ -48,8 +48,8 @@ class Component : public Object {
 
   // Bits that keep a component out of saved scenes (4), builds (16) and the unloading of unused
   // assets (32); the engine stores them for whoever saves or unloads.
-  int hideFlags() const { return hideFlags_; }
-  void SetHideFlags(int flags) { hideFlags_ = flags; }
+  int storageFlags() const { return storageFlags_; }
+  void SetStorageFlags(int flags) { storageFlags_ = flags; }
 
  protected:
   virtual void OnWake() {}
@@ -66,7 +66,7 @@ class Component : public Object {
   friend class World;
 
   SceneObject* owner_ = nullptr;
-  int hideFlags_ = 0;
+  int storageFlags_ = 0;
   bool enabled_ = true;
   bool woken_ = false;
   bool enableDelivered_ = false;

@@ -31,7 +31,7 @@ Ref<SceneObject> CopyNode(const SceneObject& source, SceneObject* parent, CopyCo
     if (!entry) continue;
     Component* made = entry->attach(*copy);
     made->SetEnabled(c->enabled());
-    made->SetHideFlags(c->hideFlags());
+    made->SetStorageFlags(c->storageFlags());
     ctx.Add(*c, *made);
     pairs.push_back({c.get(), made, entry});
   }

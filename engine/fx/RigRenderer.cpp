@@ -56,8 +56,8 @@ void RigRenderer::ApplyToMesh() {
   Ref<MeshRenderer> mesh = sceneObject().Find<MeshRenderer>();
   if (!mesh) return;
   Ref<Material> drawn = DrawnMaterial();
-  if (mesh->sharedMaterial() == drawn) return;
-  mesh->SetSharedMaterial(std::move(drawn));
+  if (mesh->slotMaterial() == drawn) return;
+  mesh->SetSlotMaterial(std::move(drawn));
 }
 
 namespace {

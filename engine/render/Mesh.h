@@ -21,8 +21,8 @@ class Mesh final : public Asset {
   // A mesh owned by the render asset store (free it with RenderAssets::Destroy).
   static Ref<Mesh> Create(std::string name = {});
 
-  int hideFlags() const { return hideFlags_; }
-  void SetHideFlags(int flags) { hideFlags_ = flags; }
+  int storageFlags() const { return storageFlags_; }
+  void SetStorageFlags(int flags) { storageFlags_ = flags; }
 
   std::vector<Vector3> vertices;
   std::vector<Color> colors;
@@ -37,7 +37,7 @@ class Mesh final : public Asset {
   Bounds bounds() const;
 
  private:
-  int hideFlags_ = 0;
+  int storageFlags_ = 0;
   int clears_ = 0;
 };
 

@@ -6,14 +6,14 @@
 
 namespace engine {
 
-Ref<Material> Renderer::sharedMaterial() const { return slots_.empty() ? Ref<Material>() : slots_.front(); }
+Ref<Material> Renderer::slotMaterial() const { return slots_.empty() ? Ref<Material>() : slots_.front(); }
 
-void Renderer::SetSharedMaterial(Ref<Material> material) {
+void Renderer::SetSlotMaterial(Ref<Material> material) {
   if (slots_.empty()) slots_.resize(1);
   slots_.front() = std::move(material);
 }
 
-void Renderer::SetSharedMaterials(std::vector<Ref<Material>> materials) { slots_ = std::move(materials); }
+void Renderer::SetSlotMaterials(std::vector<Ref<Material>> materials) { slots_ = std::move(materials); }
 
 bool Renderer::Owns(const Ref<Material>& material) const {
   if (!material) return false;

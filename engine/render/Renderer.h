@@ -19,16 +19,16 @@ class Renderer : public Component {
 
  public:
   int sortingOrder = 0;
-  std::string sortingLayerName = "Default";
+  std::string drawLayerName = "Default";
   Bounds bounds;
 
   // Slot 0, or null when there is no slot.
-  Ref<Material> sharedMaterial() const;
+  Ref<Material> slotMaterial() const;
   // Sets slot 0 (making it when there is no slot).
-  void SetSharedMaterial(Ref<Material> material);
+  void SetSlotMaterial(Ref<Material> material);
   // A copy of the slots; setting replaces them all.
-  std::vector<Ref<Material>> sharedMaterials() const { return slots_; }
-  void SetSharedMaterials(std::vector<Ref<Material>> materials);
+  std::vector<Ref<Material>> slotMaterials() const { return slots_; }
+  void SetSlotMaterials(std::vector<Ref<Material>> materials);
   // The slots without a copy, for code that only reads them.
   const std::vector<Ref<Material>>& materialSlots() const { return slots_; }
   size_t materialCount() const { return slots_.size(); }
@@ -39,8 +39,8 @@ class Renderer : public Component {
   std::vector<Ref<Material>> materials();
   // The renderer's own copy of one slot; null when the slot is missing or empty.
   Ref<Material> InstanceMaterial(size_t slot);
-  void SetMaterial(Ref<Material> material) { SetSharedMaterial(std::move(material)); }
-  void SetMaterials(std::vector<Ref<Material>> materials) { SetSharedMaterials(std::move(materials)); }
+  void SetMaterial(Ref<Material> material) { SetSlotMaterial(std::move(material)); }
+  void SetMaterials(std::vector<Ref<Material>> materials) { SetSlotMaterials(std::move(materials)); }
 
   // Whether the material is a copy this renderer owns.
   bool Owns(const Ref<Material>& material) const;

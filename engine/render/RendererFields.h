@@ -14,7 +14,7 @@ struct RendererFields {
   static void Add(ComponentRegistry::Registration<T>& registration) {
     registration.Field("materials", &Renderer::slots_)
         .Field("sortingOrder", &Renderer::sortingOrder)
-        .Field("sortingLayerName", &Renderer::sortingLayerName);
+        .Field("drawLayerName", &Renderer::drawLayerName);
   }
 };
 

@@ -40,7 +40,7 @@ void DrawCall::SetBaseMaterial(const Ref<Material>& material) {
     baseMaterial_ = {};
     RenderAssets::Destroy(dynamicMaterial_);
     dynamicMaterial_ = {};
-    if (meshRenderer_) meshRenderer_->SetSharedMaterial({});
+    if (meshRenderer_) meshRenderer_->SetSlotMaterial({});
     return;
   }
   if (material != baseMaterial_ || !dynamicMaterial_) {
@@ -51,7 +51,7 @@ void DrawCall::SetBaseMaterial(const Ref<Material>& material) {
     dynamicMaterial_->CopyValuesFrom(*material);
   }
   dynamicMaterial_->SetRenderQueue(renderQueue_);
-  if (meshRenderer_) meshRenderer_->SetSharedMaterial(dynamicMaterial_);
+  if (meshRenderer_) meshRenderer_->SetSlotMaterial(dynamicMaterial_);
 }
 
 void DrawCall::ClearGeometry() {

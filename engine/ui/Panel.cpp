@@ -263,7 +263,7 @@ void Panel::UpdateDrawCalls(int start) {
     dc->SetRenderQueue(explicitQueue ? start : start + static_cast<int>(i));
     if (MeshRenderer* renderer = dc->meshRenderer().get()) {
       renderer->sortingOrder = sortingOrder;
-      if (renderer->sortingLayerName != sortingLayerName) renderer->sortingLayerName = sortingLayerName;
+      if (renderer->drawLayerName != drawLayerName) renderer->drawLayerName = drawLayerName;
     }
   }
   if (onDrawCallChange) onDrawCallChange(start, drawCalls_);
@@ -286,7 +286,7 @@ static const bool registered = [] {
   ComponentRegistry::Register<Panel>("Panel")
       .Field("depth", &Panel::depth)
       .Field("sortingOrder", &Panel::sortingOrder)
-      .Field("sortingLayerName", &Panel::sortingLayerName)
+      .Field("drawLayerName", &Panel::drawLayerName)
       .Field("startingRenderQueue", &Panel::startingRenderQueue)
       .Field("renderQueueMode", &Panel::renderQueueMode)
       .Field("offsetRenderQ", &Panel::offsetRenderQ);

@@ -34,7 +34,7 @@ class Panel final : public Component {
 
   int depth = 0;
   int sortingOrder = 0;
-  std::string sortingLayerName = "Default";
+  std::string drawLayerName = "Default";
   int startingRenderQueue = kFirstRenderQueue;
   RenderQueueMode renderQueueMode = RenderQueueMode::Automatic;
   // For the game's logic module; the toolkit does not read it.

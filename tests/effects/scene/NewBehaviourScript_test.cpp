@@ -26,7 +26,7 @@ class NewBehaviourScriptTest : public EngineTest {
     particleRenderer = effect->Attach<ParticleRenderer>();
     particleRenderer->bounds = {{0, 0, 10}, {2, 4, 2}};
     material = Material::Create(Shader::Add("Particles/Additive"), "fire");
-    particleRenderer->SetSharedMaterial(material);
+    particleRenderer->SetSlotMaterial(material);
 
     parent = SceneObject::Create("parent");
     parent->transform().localPosition = {3, 0, 0};
@@ -54,11 +54,11 @@ TEST_F(NewBehaviourScriptTest, WakingMakesTheMeshTheMaterialCopyAndPlacesItAtThe
   baker->Activate(true);
   ASSERT_TRUE(script->_mesh != nullptr);
   EXPECT_EQ(script->_mesh->name(), "Test");
-  EXPECT_EQ(script->_mesh->hideFlags(), Mesh::kNeverSaved);
+  EXPECT_EQ(script->_mesh->storageFlags(), Mesh::kNeverSaved);
   EXPECT_EQ(holder->mesh, script->_mesh);
-  ASSERT_TRUE(meshRenderer->sharedMaterial() != nullptr);
-  EXPECT_FALSE(meshRenderer->sharedMaterial() == material);
-  EXPECT_EQ(meshRenderer->sharedMaterial()->shader(), material->shader());
+  ASSERT_TRUE(meshRenderer->slotMaterial() != nullptr);
+  EXPECT_FALSE(meshRenderer->slotMaterial() == material);
+  EXPECT_EQ(meshRenderer->slotMaterial()->shader(), material->shader());
   EXPECT_EQ(script->_mainCamera, camera);
   ExpectNear(baker->transform().position(), {0, 0, 0});
 }
@@ -100,7 +100,7 @@ TEST_F(NewBehaviourScriptTest, DestroyingItDestroysTheMeshAndTheMaterialCopy) {
   baker->Activate(true);
   Step();
   Ref<Mesh> mesh = script->_mesh;
-  Ref<Material> copy = meshRenderer->sharedMaterial();
+  Ref<Material> copy = meshRenderer->slotMaterial();
   Destroy(baker);
   Step();
   EXPECT_EQ(mesh, nullptr);

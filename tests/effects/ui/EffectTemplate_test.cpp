@@ -47,7 +47,7 @@ TEST_F(EffectTemplateTest, EffectMaterialsDrawStrictlyBetweenTheSpritesAroundThe
   auto ps = sparks.Find<ParticleRenderer>();
   auto mesh = ring.Find<MeshRenderer>();
   auto rigMesh = dragon.Find<MeshRenderer>();
-  std::vector<Ref<Material>> drawn{ps->sharedMaterial(), ps->trailMaterial, rigMesh->sharedMaterial()};
+  std::vector<Ref<Material>> drawn{ps->slotMaterial(), ps->trailMaterial, rigMesh->slotMaterial()};
   for (auto& m : mesh->materialSlots()) drawn.push_back(m);
   for (auto& m : drawn) {
     ASSERT_TRUE(m);
@@ -59,7 +59,7 @@ TEST_F(EffectTemplateTest, EffectMaterialsDrawStrictlyBetweenTheSpritesAroundThe
   }
   // Layered by group: the ring's base slot and the sparks below its other slots and the dragon.
   EXPECT_LT(mesh->materialSlots()[1]->renderQueue(), mesh->materialSlots()[0]->renderQueue());
-  EXPECT_LT(ps->sharedMaterial()->renderQueue(), rigMesh->sharedMaterial()->renderQueue());
+  EXPECT_LT(ps->slotMaterial()->renderQueue(), rigMesh->slotMaterial()->renderQueue());
   EXPECT_LT(mesh->materialSlots()[1]->renderQueue(), mesh->materialSlots()[2]->renderQueue());
   // The renderers take the panel's sorting order; the shared assets stay as they were.
   EXPECT_EQ(mesh->sortingOrder, 4);

@@ -38,7 +38,7 @@ class EffectTest : public testing_support::EngineTest {
   static Ref<MeshRenderer> Plain(SceneObject& parent, const std::string& name, std::vector<Ref<Material>> slots) {
     auto obj = SceneObject::Create(name, parent);
     auto r = obj->Attach<MeshRenderer>();
-    r->SetSharedMaterials(std::move(slots));
+    r->SetSlotMaterials(std::move(slots));
     return r;
   }
   static Ref<ParticleRenderer> Particles(SceneObject& parent, const std::string& name, Ref<Material> main,
@@ -46,7 +46,7 @@ class EffectTest : public testing_support::EngineTest {
     auto obj = SceneObject::Create(name, parent);
     obj->Attach<ParticleSystem>();
     auto r = obj->Attach<ParticleRenderer>();
-    r->SetSharedMaterial(std::move(main));
+    r->SetSlotMaterial(std::move(main));
     r->trailMaterial = std::move(trail);
     return r;
   }

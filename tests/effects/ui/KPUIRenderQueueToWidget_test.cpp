@@ -24,8 +24,8 @@ class FollowerTest : public testing_support::EngineTest {
   }
   Ref<MeshRenderer> AddRenderer(SceneObject& object, const char* material) {
     auto r = object.Attach<MeshRenderer>();
-    r->SetSharedMaterial(Material::Create(shader, material));
-    r->sharedMaterial()->SetRenderQueue(100);
+    r->SetSlotMaterial(Material::Create(shader, material));
+    r->slotMaterial()->SetRenderQueue(100);
     return r;
   }
 
@@ -37,7 +37,7 @@ class FollowerTest : public testing_support::EngineTest {
   Ref<SceneObject> fx = SceneObject::Create("fx", *widgetObject);
 };
 
-TEST_F(FollowerTest, WritesTheDrawCallQueuePlusTheOffsetIntoTheSharedMaterial) {
+TEST_F(FollowerTest, WritesTheDrawCallQueuePlusTheOffsetIntoTheSlotMaterial) {
   auto renderer = AddRenderer(*fx, "glow");
   auto follower = fx->Attach<KPUIRenderQueueToWidget>();
   EXPECT_EQ(follower->rendererQOffset, 3000);
@@ -46,10 +46,10 @@ TEST_F(FollowerTest, WritesTheDrawCallQueuePlusTheOffsetIntoTheSharedMaterial) {
   EXPECT_FALSE(follower->needFind);
   Step();
   EXPECT_EQ(follower->panel, panel);
-  EXPECT_EQ(renderer->sharedMaterial()->renderQueue(), 100);  // nothing until the panel asks
+  EXPECT_EQ(renderer->slotMaterial()->renderQueue(), 100);  // nothing until the panel asks
   panel->updateUISort();
   EXPECT_EQ(follower->widget, widget);
-  EXPECT_EQ(renderer->sharedMaterial()->renderQueue(), 6005);
+  EXPECT_EQ(renderer->slotMaterial()->renderQueue(), 6005);
 }
 
 TEST_F(FollowerTest, OffsetsThatGiveNoPositiveQueueWriteNothing) {
@@ -59,25 +59,25 @@ TEST_F(FollowerTest, OffsetsThatGiveNoPositiveQueueWriteNothing) {
   for (int offset : {-3005, -4000, 2147483647}) {
     follower->rendererQOffset = offset;
     panel->updateUISort();
-    EXPECT_EQ(renderer->sharedMaterial()->renderQueue(), 100) << offset;
+    EXPECT_EQ(renderer->slotMaterial()->renderQueue(), 100) << offset;
   }
   follower->rendererQOffset = -3004;
   panel->updateUISort();
-  EXPECT_EQ(renderer->sharedMaterial()->renderQueue(), 1);
+  EXPECT_EQ(renderer->slotMaterial()->renderQueue(), 1);
 }
 
 TEST_F(FollowerTest, InstanceModeWritesTheRenderersOwnCopy) {
   auto renderer = AddRenderer(*fx, "glow");
-  Ref<Material> shared = renderer->sharedMaterial();
+  Ref<Material> shared = renderer->slotMaterial();
   auto follower = fx->Attach<KPUIRenderQueueToWidget>();
   follower->IsChangeShareMaterial = false;
   Step();
   panel->updateUISort();
   EXPECT_EQ(shared->renderQueue(), 100);
-  EXPECT_NE(renderer->sharedMaterial(), shared);
+  EXPECT_NE(renderer->slotMaterial(), shared);
   EXPECT_EQ(renderer->material()->renderQueue(), 6005);
   // A renderer without material is skipped.
-  renderer->SetSharedMaterials({});
+  renderer->SetSlotMaterials({});
   panel->updateUISort();
 }
 
@@ -95,9 +95,9 @@ TEST_F(FollowerTest, InfectChildrenSkipsObjectsWithoutRendererAndThoseInactiveOn
   Step();
   panel->updateUISort();
   EXPECT_EQ(follower->collectedTransforms().size(), 3u);  // fx, a, plain
-  EXPECT_EQ(own->sharedMaterial()->renderQueue(), 6005);
-  EXPECT_EQ(withRenderer->sharedMaterial()->renderQueue(), 6005);
-  EXPECT_EQ(lateRenderer->sharedMaterial()->renderQueue(), 100);
+  EXPECT_EQ(own->slotMaterial()->renderQueue(), 6005);
+  EXPECT_EQ(withRenderer->slotMaterial()->renderQueue(), 6005);
+  EXPECT_EQ(lateRenderer->slotMaterial()->renderQueue(), 100);
 }
 
 TEST_F(FollowerTest, APanelFoundOnTheThirdFrameRegistersOnceWithOneEntryPerObject) {
@@ -126,13 +126,13 @@ TEST_F(FollowerTest, FollowersInactiveByThemselvesAreSkippedButNotUnderAnInactiv
   Step();
   middle->Activate(false);
   panel->updateUISort();
-  EXPECT_EQ(renderer->sharedMaterial()->renderQueue(), 6005);
+  EXPECT_EQ(renderer->slotMaterial()->renderQueue(), 6005);
 
-  renderer->sharedMaterial()->SetRenderQueue(100);
+  renderer->slotMaterial()->SetRenderQueue(100);
   middle->Activate(true);
   object->Activate(false);
   panel->updateUISort();
-  EXPECT_EQ(renderer->sharedMaterial()->renderQueue(), 100);
+  EXPECT_EQ(renderer->slotMaterial()->renderQueue(), 100);
 }
 
 TEST_F(FollowerTest, TheWidgetSearchStopsAtTheFirstWidgetWithADrawCall) {
@@ -143,7 +143,7 @@ TEST_F(FollowerTest, TheWidgetSearchStopsAtTheFirstWidgetWithADrawCall) {
   Step();
   panel->updateUISort();
   EXPECT_EQ(follower->widget, widget);
-  EXPECT_EQ(renderer->sharedMaterial()->renderQueue(), 6005);
+  EXPECT_EQ(renderer->slotMaterial()->renderQueue(), 6005);
 }
 
 TEST_F(FollowerTest, DestroyingTheFollowerRemovesItFromTheSortList) {

@@ -40,7 +40,7 @@ TEST_F(PanelTemplateTest, APanelWithWidgetsAndAFollowerComesFromTheTemplate) {
     EXPECT_EQ(dc->baseMaterial()->name(), materials[i]);
     EXPECT_EQ(dc->renderQueue(), 3000 + static_cast<int>(i));
     EXPECT_EQ(dc->meshRenderer()->sortingOrder, 5);
-    EXPECT_EQ(dc->meshRenderer()->sortingLayerName, "UI");
+    EXPECT_EQ(dc->meshRenderer()->drawLayerName, "UI");
   }
   EXPECT_EQ(root->FindPath("Background")->Find<Sprite>()->width(), 400);
   EXPECT_EQ(RenderLibrary::FindMaterial("demo_atlas")->mainTexture()->width(), 256);

@@ -28,10 +28,10 @@ TEST_F(UIEffectControllerTest, GroupsByOriginQueueSortedAscendingWithConsecutive
   EXPECT_EQ(d->sceneObject().Find<UIParticle_Renderer>()->depth(), 11);
 
   Step();  // the panel batches the placeholders; each material takes its draw call's queue
-  const int qa = a->sharedMaterial()->renderQueue();
-  const int qb = b->sharedMaterial()->renderQueue();
-  const int qc = c->sharedMaterial()->renderQueue();
-  const int qd = d->sharedMaterial()->renderQueue();
+  const int qa = a->slotMaterial()->renderQueue();
+  const int qb = b->slotMaterial()->renderQueue();
+  const int qc = c->slotMaterial()->renderQueue();
+  const int qd = d->slotMaterial()->renderQueue();
   EXPECT_LT(qb, qc);
   EXPECT_LT(qb, qd);
   EXPECT_LT(qc, qa);
@@ -43,7 +43,7 @@ TEST_F(UIEffectControllerTest, GroupsByOriginQueueSortedAscendingWithConsecutive
 TEST_F(UIEffectControllerTest, GatherIsPostOrderWithTheRootLastAndSkipsNestedControllersAndToolkitWidgets) {
   MakeRoot();
   auto own = root->Attach<MeshRenderer>();
-  own->SetSharedMaterial(Mat("own"));
+  own->SetSlotMaterial(Mat("own"));
   auto p = Plain(*root, "p", {Mat("p")});
   auto p1 = Plain(p->sceneObject(), "p1", {Mat("p1")});
   auto n = Plain(*root, "nested", {Mat("n")});
@@ -124,9 +124,9 @@ TEST_F(UIEffectControllerTest, WidgetDestroyedByOtherCodeDropsItsGroupAtTheNextR
   Step();
   EXPECT_EQ(QueueDepths(*ctl), (Pairs{{3000, 20}, {3100, 21}}));
   // The renderer got its material back when its widget went.
-  EXPECT_EQ(c->sharedMaterial()->name(), "c");
-  EXPECT_FALSE(c->Owns(c->sharedMaterial()));
-  EXPECT_TRUE(b->Owns(b->sharedMaterial()));
+  EXPECT_EQ(c->slotMaterial()->name(), "c");
+  EXPECT_FALSE(c->Owns(c->slotMaterial()));
+  EXPECT_TRUE(b->Owns(b->slotMaterial()));
 }
 
 TEST_F(UIEffectControllerTest, StencilTurnedOnWithANewValueInOneFrameCarriesTheCurrentSettings) {
@@ -137,7 +137,7 @@ TEST_F(UIEffectControllerTest, StencilTurnedOnWithANewValueInOneFrameCarriesTheC
   auto ctl = Control();
   ctl->StencilComparison = 3;
   Step();
-  std::vector<Ref<Material>> mats{r->sharedMaterial(), ps->sharedMaterial(), ps->trailMaterial,
+  std::vector<Ref<Material>> mats{r->slotMaterial(), ps->slotMaterial(), ps->trailMaterial,
                                   rig->sceneObject().Find<UIParticle_Skeleton>()->material()};
   for (auto& m : mats) EXPECT_FALSE(m->HasInt(UIParticle_Base::StencilRef));
 
@@ -232,7 +232,7 @@ TEST_F(UIEffectControllerTest, OriginModeOffDrawsWithCopiesAndRestorePutsTheOrig
     EXPECT_EQ(originals[k]->renderQueue(), 3000);
     EXPECT_FALSE(originals[k]->HasInt(UIParticle_Base::StencilRef));
   }
-  EXPECT_TRUE(ps->Owns(ps->sharedMaterial()));
+  EXPECT_TRUE(ps->Owns(ps->slotMaterial()));
   EXPECT_NE(r->materialSlots()[2]->renderQueue(), 3000);
 
   auto widgets = r->sceneObject().FindAll<UIParticle_Renderer>();
@@ -242,7 +242,7 @@ TEST_F(UIEffectControllerTest, OriginModeOffDrawsWithCopiesAndRestorePutsTheOrig
   EXPECT_FALSE(widgets[2]->material());
   EXPECT_FALSE(widgets[2]->IsInited());
   ps->sceneObject().Find<UIParticle_ParticleSystem>()->Restore();
-  EXPECT_TRUE(ps->sharedMaterial() == main);
+  EXPECT_TRUE(ps->slotMaterial() == main);
 }
 
 TEST_F(UIEffectControllerTest, OriginModeOnWritesTheSharedAssetAndAReInitHooksTheDrawCallsAgain) {
@@ -257,7 +257,7 @@ TEST_F(UIEffectControllerTest, OriginModeOnWritesTheSharedAssetAndAReInitHooksTh
   Step();
   auto widget = r->sceneObject().Find<UIParticle_Renderer>();
   EXPECT_TRUE(widget->material() == shared);
-  EXPECT_TRUE(r->sharedMaterial() == shared);
+  EXPECT_TRUE(r->slotMaterial() == shared);
   EXPECT_EQ(shared->renderQueue(), panel->drawCalls().front()->renderQueue());
   EXPECT_EQ(shared->GetInt("_StencilRef"), 4);
   EXPECT_EQ(shared->GetInt("_StencilComp"), 6);
@@ -293,7 +293,7 @@ TEST_F(UIEffectControllerTest, OriginModeParticleSystemWritesItsAssetsAndRestore
   auto widget = ps->sceneObject().Find<UIParticle_ParticleSystem>();
   EXPECT_TRUE(widget->material() == main);
   EXPECT_TRUE(widget->trailMaterial() == trail);
-  EXPECT_TRUE(ps->sharedMaterial() == main);
+  EXPECT_TRUE(ps->slotMaterial() == main);
   EXPECT_TRUE(ps->trailMaterial == trail);
   ASSERT_EQ(panel->drawCalls().size(), 1u);
   const int rq = panel->drawCalls().front()->renderQueue();
@@ -307,7 +307,7 @@ TEST_F(UIEffectControllerTest, OriginModeParticleSystemWritesItsAssetsAndRestore
   widget->Restore();
   EXPECT_TRUE(widget->material() == main);  // origin mode keeps the widget and trail materials
   EXPECT_TRUE(widget->trailMaterial() == trail);
-  EXPECT_TRUE(ps->sharedMaterial() == main);
+  EXPECT_TRUE(ps->slotMaterial() == main);
   EXPECT_TRUE(ps->trailMaterial == trail);
   EXPECT_FALSE(widget->IsInited());
 }
@@ -339,7 +339,7 @@ TEST_F(UIEffectControllerTest, TrailEqualToTheMainMaterialUsesTheWidgetMaterialO
   EXPECT_EQ(widget->material()->writeCount(), writes + 1);  // one queue write per panel update
   widget->Restore();
   EXPECT_TRUE(ps->trailMaterial == main);
-  EXPECT_TRUE(ps->sharedMaterial() == main);
+  EXPECT_TRUE(ps->slotMaterial() == main);
 }
 
 TEST_F(UIEffectControllerTest, DifferentTrailGetsACopyOfItsOwnThatFollowsTheQueue) {
@@ -401,7 +401,7 @@ TEST_F(UIEffectControllerTest, DestroyingTheControllerRestoresAndRemovesItsWidge
   DestroyNow(ctl);
   Step();
   EXPECT_FALSE(r->sceneObject().Has<UIParticle_Renderer>());
-  EXPECT_TRUE(r->sharedMaterial() == m);
+  EXPECT_TRUE(r->slotMaterial() == m);
 }
 
 TEST_F(UIEffectControllerTest, ACopiedEffectReusesItsCopiedWidgetsOnePerSlot) {

@@ -12,10 +12,10 @@ namespace {
 
 class UIParticleBaseTest : public EffectTest {};
 
-TEST_F(UIParticleBaseTest, WakesWithHideFlagsAndFillsOneTransparentBlackUnitQuad) {
+TEST_F(UIParticleBaseTest, WakesWithStorageFlagsAndFillsOneTransparentBlackUnitQuad) {
   MakeRoot();
   auto w = root->Attach<UIParticle_Renderer>();
-  EXPECT_EQ(w->hideFlags(), 20);
+  EXPECT_EQ(w->storageFlags(), 20);
   std::vector<Vector3> v;
   std::vector<Vector2> uv;
   std::vector<Color> c;
@@ -94,10 +94,10 @@ TEST_F(UIParticleBaseTest, RestoreAfterTheRendererIsGoneOnlyClearsTheWidget) {
   // A slot that no longer exists is not written.
   auto r2 = Plain(*root, "r2", {Mat("c"), Mat("d")});
   w->Init(r2, false, 1);
-  r2->SetSharedMaterials({Mat("only")});
+  r2->SetSlotMaterials({Mat("only")});
   w->Restore();
   EXPECT_EQ(r2->materialCount(), 1u);
-  EXPECT_EQ(r2->sharedMaterial()->name(), "only");
+  EXPECT_EQ(r2->slotMaterial()->name(), "only");
 }
 
 TEST_F(UIParticleBaseTest, DepthListKeysByItsFirstMemberAndDropsDestroyedMembers) {

@@ -44,7 +44,7 @@ TEST_F(UIParticleSkeletonTest, InitSizesTheWidgetAndMapsThePrimaryMaterialToItsC
   EXPECT_FALSE(w->material() == primary);
   EXPECT_TRUE(rig->MaterialFor(primary) == w->material());
   Step();
-  EXPECT_TRUE(rig->sceneObject().Find<MeshRenderer>()->sharedMaterial() == w->material());
+  EXPECT_TRUE(rig->sceneObject().Find<MeshRenderer>()->slotMaterial() == w->material());
 
   w->Restore();
   EXPECT_EQ(rig->overrideCount(), 0u);

@@ -17,7 +17,7 @@ class UIParticleTest : public EffectTest {
   SceneObject& Effect(const char* name = "fx") {
     auto& obj = *SceneObject::Create(name, *ui);
     own = obj.Attach<MeshRenderer>();
-    own->SetSharedMaterials({Mat(std::string(name) + "_own")});
+    own->SetSlotMaterials({Mat(std::string(name) + "_own")});
     child = Plain(obj, std::string(name) + "_child", {Mat(std::string(name) + "_c0"), Mat(std::string(name) + "_c1")});
     return obj;
   }
@@ -69,7 +69,7 @@ TEST_F(UIParticleTest, GivesThePanelSortingOrderUnlessTheRendererForbidsItAndWri
   EXPECT_EQ(child->sortingOrder, 3);
   EXPECT_EQ(w->SortingOrder(), 7);
   // Shared by default: the shared main material only.
-  EXPECT_EQ(own->sharedMaterial()->renderQueue(), rq);
+  EXPECT_EQ(own->slotMaterial()->renderQueue(), rq);
   EXPECT_EQ(child->materialSlots()[0]->renderQueue(), rq);
   EXPECT_EQ(child->materialSlots()[1]->renderQueue(), 3000);
   EXPECT_FALSE(w->drawCall()->RendererEnable());
@@ -79,7 +79,7 @@ TEST_F(UIParticleTest, TheSameQueueIsAppliedOnceAndAgainAfterANewDrawCall) {
   SceneObject& fx = Effect();
   auto w = fx.Attach<UIParticle>();
   Step();
-  Ref<Material> m = own->sharedMaterial();
+  Ref<Material> m = own->slotMaterial();
   const uint64_t writes = m->writeCount();
   Step();
   Step();
@@ -94,7 +94,7 @@ TEST_F(UIParticleTest, TheSameQueueIsAppliedOnceAndAgainAfterANewDrawCall) {
 TEST_F(UIParticleTest, WithoutAPanelAboveLogsAndGivesSortingOrderZero) {
   auto loose = SceneObject::Create("loose");
   auto r = loose->Attach<MeshRenderer>();
-  r->SetSharedMaterial(Mat("m"));
+  r->SetSlotMaterial(Mat("m"));
   r->sortingOrder = 9;
   auto w = loose->Attach<UIParticle>();
   auto dc = DrawCall::Take("probe");
@@ -102,7 +102,7 @@ TEST_F(UIParticleTest, WithoutAPanelAboveLogsAndGivesSortingOrderZero) {
   dc->SetRenderQueue(3100);
   EXPECT_TRUE(log.Has(LogLevel::Error, "UIParticle Can Not Find UIPanel"));
   EXPECT_EQ(r->sortingOrder, 0);
-  EXPECT_EQ(r->sharedMaterial()->renderQueue(), 3100);
+  EXPECT_EQ(r->slotMaterial()->renderQueue(), 3100);
 }
 
 TEST_F(UIParticleTest, ASkeletonKeepsItsSortingOrderAndFillsBlack) {
@@ -128,7 +128,7 @@ TEST_F(UIParticleTest, BeginAddsTheWidgetOnceAndOnlySetsTheShareField) {
   auto first = UIParticle::Begin(fx, false);
   ASSERT_TRUE(first);
   EXPECT_FALSE(first->ShareMaterial());
-  EXPECT_FALSE(own->Owns(own->sharedMaterial()));  // no material was rewritten
+  EXPECT_FALSE(own->Owns(own->slotMaterial()));  // no material was rewritten
   auto again = UIParticle::Begin(fx, true);
   EXPECT_TRUE(again == first);
   EXPECT_TRUE(again->ShareMaterial());
@@ -204,7 +204,7 @@ TEST_P(UIParticleShareTest, PlayModeAndShareChooseTheMaterialKind) {
   const ShareCase param = GetParam();
   Application::SetPlaying(param.playing);
   SceneObject& fx = Effect();
-  Ref<Material> asset = own->sharedMaterial();
+  Ref<Material> asset = own->slotMaterial();
   fx.Activate(false);
   auto w = fx.Attach<UIParticle>();
   w->SetShareMaterial(param.share);  // before any list: nothing is written
@@ -213,7 +213,7 @@ TEST_P(UIParticleShareTest, PlayModeAndShareChooseTheMaterialKind) {
   const int rq = w->drawCall()->renderQueue();
   if (param.writesCopies) {
     EXPECT_TRUE(own->Owns(w->material()));
-    EXPECT_EQ(own->sharedMaterial()->renderQueue(), rq);  // the renderer's copy
+    EXPECT_EQ(own->slotMaterial()->renderQueue(), rq);  // the renderer's copy
     EXPECT_EQ(asset->renderQueue(), 3000);
   } else {
     EXPECT_TRUE(w->material() == asset);

@@ -48,7 +48,7 @@ TEST_F(ObjectCopyTest, CopiesStoredFieldsPlacementAndFlagsAndRepointsInnerRefere
   a->stored = 7;
   a->notStored = 9;
   a->target = child;
-  a->SetHideFlags(20);
+  a->SetStorageFlags(20);
   auto b = child->Attach<Holder>();
   b->target = outside;
   b->peer = a;
@@ -65,7 +65,7 @@ TEST_F(ObjectCopyTest, CopiesStoredFieldsPlacementAndFlagsAndRepointsInnerRefere
   EXPECT_EQ(ca->stored, 7);
   EXPECT_EQ(ca->storedAtWake, 7);
   EXPECT_EQ(ca->notStored, 0);
-  EXPECT_EQ(ca->hideFlags(), 20);
+  EXPECT_EQ(ca->storageFlags(), 20);
   ASSERT_EQ(copy->childCount(), 1u);
   SceneObject& cchild = copy->child(0);
   EXPECT_FALSE(cchild.activeSelf());

@@ -36,18 +36,18 @@ TEST_F(RigRendererTest, DrawsThroughTheMeshRendererBesideItWithTheOverrideMap) {
   rig->data = NewData(primary);
   Step();
   auto mesh = obj->Find<MeshRenderer>();
-  EXPECT_TRUE(mesh->sharedMaterial() == primary);
+  EXPECT_TRUE(mesh->slotMaterial() == primary);
 
   rig->SetMaterialOverride(primary, other);
   rig->SetMaterialOverride(primary, other);  // replaces, does not add
   EXPECT_EQ(rig->overrideCount(), 1u);
   Step();
-  EXPECT_TRUE(mesh->sharedMaterial() == other);
+  EXPECT_TRUE(mesh->slotMaterial() == other);
   rig->RemoveMaterialOverride(primary);
   rig->RemoveMaterialOverride(other);  // not a key: nothing happens
   EXPECT_EQ(rig->overrideCount(), 0u);
   Step();
-  EXPECT_TRUE(mesh->sharedMaterial() == primary);
+  EXPECT_TRUE(mesh->slotMaterial() == primary);
 }
 
 TEST_F(RigRendererTest, MissingAtlasOrMaterialGivesNoMaterialAndOwnedCopiesGoWithTheComponent) {
@@ -72,7 +72,7 @@ TEST_F(RigRendererTest, ParticleRendererKeepsItsTrailAndDestroysItsOwnCopies) {
   auto main = NewMaterial("main");
   auto obj = SceneObject::Create("ps");
   auto pr = obj->Attach<ParticleRenderer>();
-  pr->SetSharedMaterial(main);
+  pr->SetSlotMaterial(main);
   pr->trailMaterial = main;
   Ref<Material> trail = pr->MakeOwnedCopy(*main);
   Ref<Material> instance = pr->material();

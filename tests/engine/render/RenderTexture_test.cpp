@@ -98,8 +98,8 @@ TEST_F(RenderTextureTest, ARenderClearsTheTargetAndCoversTheRenderersOfTheCullin
 
 TEST_F(RenderTextureTest, MeshClearAndBounds) {
   auto mesh = Mesh::Create("Test");
-  mesh->SetHideFlags(Mesh::kNeverSaved);
-  EXPECT_EQ(mesh->hideFlags(), 52);
+  mesh->SetStorageFlags(Mesh::kNeverSaved);
+  EXPECT_EQ(mesh->storageFlags(), 52);
   EXPECT_EQ(mesh->bounds(), Bounds{});
   mesh->vertices = {{-1, 0, 0}, {3, 2, 0}, {1, -2, 4}};
   mesh->triangles = {0, 1, 2};

@@ -41,7 +41,7 @@ TEST_F(DrawCallTest, TheListenerHearsEveryAssignmentAndTheMaterialChangesOnlyOnA
   dc->SetBaseMaterial(Mat("a"));
   ASSERT_TRUE(dc->dynamicMaterial());
   EXPECT_NE(dc->dynamicMaterial(), Mat("a"));
-  EXPECT_EQ(dc->meshRenderer()->sharedMaterial(), dc->dynamicMaterial());
+  EXPECT_EQ(dc->meshRenderer()->slotMaterial(), dc->dynamicMaterial());
   std::vector<std::pair<int, int>> heard;  // the queue given, and the stored queue at that moment
   dc->onRenderQueueChanged = [&](int rq) { heard.push_back({rq, dc->renderQueue()}); };
   const uint64_t writes = dc->dynamicMaterial()->writeCount();

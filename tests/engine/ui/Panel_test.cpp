@@ -151,12 +151,12 @@ TEST_F(PanelTest, AutomaticPanelsFollowEachOtherByPanelDepth) {
 TEST_F(PanelTest, DrawCallsFollowThePanelsSortingOrderLayerAndPlacement) {
   AddWidget("a", 1, "a");
   panel->sortingOrder = 12;
-  panel->sortingLayerName = "UI";
+  panel->drawLayerName = "UI";
   root->transform().localPosition = {5, 6, 7};
   Step();
   Ref<DrawCall> dc = panel->drawCalls().at(0);
   EXPECT_EQ(dc->meshRenderer()->sortingOrder, 12);
-  EXPECT_EQ(dc->meshRenderer()->sortingLayerName, "UI");
+  EXPECT_EQ(dc->meshRenderer()->drawLayerName, "UI");
   EXPECT_EQ(dc->transform().position(), (Vector3{5, 6, 7}));
   EXPECT_EQ(dc->panel(), panel.get());
 }

@@ -19,14 +19,14 @@ class AssetRefMark : public engine::Component {
   // The location of the held handle; unset until the first ResetRef.
   const std::optional<std::string>& Address() const { return mAddress; }
   const std::shared_ptr<kessa::AssetLoad>& AssetHandle() const { return mAssetHandle; }
-  int hideFlags() const { return mHideFlags; }
+  int storageFlags() const { return mStorageFlags; }
 
   // Takes over assetHandle, releasing the one held before. The held handle again changes nothing.
   void ResetRef(std::shared_ptr<kessa::AssetLoad> assetHandle);
 
  protected:
-  void OnWake() override { mHideFlags = kDontSave; }
-  void OnEnable() override { mHideFlags = kDontSave; }
+  void OnWake() override { mStorageFlags = kDontSave; }
+  void OnEnable() override { mStorageFlags = kDontSave; }
   void OnDestroy() override;
 
  private:
@@ -34,7 +34,7 @@ class AssetRefMark : public engine::Component {
 
   std::optional<std::string> mAddress;
   std::shared_ptr<kessa::AssetLoad> mAssetHandle;
-  int mHideFlags = 0;
+  int mStorageFlags = 0;
 };
 
 }  // namespace Pelmo::Framework::Asset

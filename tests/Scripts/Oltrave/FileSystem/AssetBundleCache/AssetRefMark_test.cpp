@@ -33,7 +33,7 @@ class AssetRefMarkTest : public kessa_test::KessaTest {
 TEST_F(AssetRefMarkTest, AFreshMarkTakesTheHandleAndItsAddress) {
   EXPECT_FALSE(mark->Address());
   EXPECT_FALSE(mark->AssetHandle());
-  EXPECT_EQ(mark->hideFlags(), AssetRefMark::kDontSave);
+  EXPECT_EQ(mark->storageFlags(), AssetRefMark::kDontSave);
   auto a = Open("A_prefab");
   mark->ResetRef(a);
   EXPECT_EQ(mark->AssetHandle(), a);
