@@ -1,11 +1,9 @@
 // The vantor-player command line: what a newcomer runs first (the bare player from any folder) and
 // the one-owner rule of its data folder.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -25,24 +23,12 @@ using testing_support::TempDir;
 
 const std::string kPlayer = std::string(VANTOR_BINARY_DIR) + "/bin/vantor-player";
 
-struct Outcome {
-  int exitCode = -1;
-  std::string output;
-};
+using Outcome = testing_support::CommandOutcome;
 
 // Runs the player from folder with these arguments, through the shell.
 Outcome RunPlayerIn(const fs::path& folder, const std::string& arguments) {
-  const std::string command = "cd " + ShellQuoted(folder) + " && " + ShellQuoted(kPlayer) + " " + arguments +
-                              " </dev/null 2>&1";
-  Outcome outcome;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return outcome;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
-  return outcome;
+  return testing_support::RunShell("cd " + ShellQuoted(folder) + " && " + ShellQuoted(kPlayer) + " " + arguments +
+                                   " </dev/null 2>&1");
 }
 
 // Every entry below folder with its size and modification time.

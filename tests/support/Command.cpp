@@ -6,8 +6,7 @@
 
 namespace testing_support {
 
-CommandOutcome RunTool(const std::string& tool, const std::string& arguments) {
-  const std::string command = std::string(VANTOR_BINARY_DIR) + "/bin/" + tool + " " + arguments + " 2>&1";
+CommandOutcome RunShell(const std::string& command) {
   CommandOutcome outcome;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return outcome;
@@ -17,6 +16,10 @@ CommandOutcome RunTool(const std::string& tool, const std::string& arguments) {
   const int status = ::pclose(pipe);
   if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
   return outcome;
+}
+
+CommandOutcome RunTool(const std::string& tool, const std::string& arguments) {
+  return RunShell(std::string(VANTOR_BINARY_DIR) + "/bin/" + tool + " " + arguments + " 2>&1");
 }
 
 std::string ShellQuoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }

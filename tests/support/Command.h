@@ -11,6 +11,8 @@ struct CommandOutcome {
   std::string output;
 };
 
+// Runs a whole shell command line; the caller redirects standard error where it wants it.
+CommandOutcome RunShell(const std::string& command);
 CommandOutcome RunTool(const std::string& tool, const std::string& arguments);
 // A path in single quotes for a shell command line.
 std::string ShellQuoted(const std::filesystem::path& path);
