@@ -71,21 +71,22 @@ std::vector<uint16_t> CodeUnits(std::string_view key) {
   return units;
 }
 
-// The keystream over data, from state s and index j. Local copies keep the state and both indexes in
-// registers (the compiler cannot tell data from s apart through a span); eight keystream bytes go into
+// The keystream over data, from state s and index j. The state lives in a local table of machine
+// words: indexing it needs no widening of bytes, and the compiler can keep the two indexes in
+// registers (it cannot tell data from the state apart through a span). Eight keystream bytes go into
 // one word so the data is read and written a word at a time.
 void Generate(const std::array<uint8_t, 256>& s, uint8_t j, std::span<uint8_t> data) {
-  uint8_t state[256];
+  size_t state[256];
   std::copy(s.begin(), s.end(), state);
-  uint8_t x = 0, y = j;
+  size_t x = 0, y = j;
   auto next = [&]() -> uint64_t {
-    const uint8_t sx = state[x];
-    y = uint8_t(y + sx);
-    const uint8_t sy = state[y];
+    const size_t sx = state[x];
+    y = (y + sx) & 0xFF;
+    const size_t sy = state[y];
     state[x] = sy;
     state[y] = sx;
-    ++x;
-    return state[uint8_t(sx + sy)];
+    x = (x + 1) & 0xFF;
+    return state[(sx + sy) & 0xFF];
   };
   uint8_t* out = data.data();
   size_t left = data.size();

@@ -31,8 +31,6 @@
 namespace Vantor {
 namespace {
 
-// The smallest row: index, two empty texts, size, category, kind, parameter and two counts.
-constexpr size_t kMinRowBytes = 4 + 1 + 4 + 1 + 1 + 4 + 4 + 4 + 4;
 constexpr int kBlockingTries = 5;
 
 void SleepBetweenTries() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
@@ -139,53 +137,9 @@ void AssetBundleCatalogMgr::EncryptFile(const std::string& fileName) {
 
 // ---- parsing ----
 
-std::optional<std::vector<AssetBundleCatalogMgr::InfoPtr>> AssetBundleCatalogMgr::ParseCatalog(const Bytes& bytes) {
-  if (!bytes) return std::nullopt;
-  std::vector<uint8_t> plain = DecryptFileReturnNew(*bytes);
-  engine::BinaryReader reader(plain);
-  std::vector<InfoPtr> rows;
-  try {
-    const int32_t version = reader.ReadInt32();
-    if (version != CATALOG_VERSION) {
-      engine::Log::Error(fmt::format("[error] catalog version failed:version={}, expect version={}", version,
-                                     CATALOG_VERSION));
-      return std::vector<InfoPtr>{};
-    }
-    const int32_t count = reader.ReadInt32();
-    if (count > 0 && static_cast<size_t>(count) > reader.remaining() / kMinRowBytes)
-      throw engine::BinaryReadError(fmt::format("{} rows cannot fit in the {} bytes left", count, reader.remaining()));
-    rows.reserve(static_cast<size_t>(std::max(count, 0)));
-    for (int32_t i = 0; i < count; ++i) {
-      auto info = std::make_shared<AssetBundleFileInfo>();
-      info->Import(reader);
-      if (!IsValidMd5(info->md5) || !IsValidFileName(info->fileName)) {
-        engine::Log::Error(fmt::format("[error] catalog row {} left out: fileName={}, md5={}", i, info->fileName, info->md5));
-        rows.push_back(nullptr);
-        continue;
-      }
-      info->fileNameWithMd5 = info->GetFileNameWithMd5();
-      rows.push_back(std::move(info));
-    }
-  } catch (const std::exception& e) {
-    engine::Log::Error(std::string("[error] catalog read failed:") + e.what());
-    return std::nullopt;
-  }
-  return rows;
-}
-
-void AssetBundleCatalogMgr::Commit(const std::vector<InfoPtr>& rows, std::vector<InfoPtr>* list, AssetBundleInfoMap* map) {
-  if (list) list->reserve(list->size() + rows.size());
-  if (map) map->Reserve(map->size() + rows.size());
-  for (const InfoPtr& info : rows) {
-    if (!info) continue;
-    if (list) list->push_back(info);
-    if (map) map->Set(info);
-  }
-}
-
 void AssetBundleCatalogMgr::LoadCatalog(const Bytes& bytes, std::vector<InfoPtr>* list, AssetBundleInfoMap* map) {
-  auto rows = ParseCatalog(bytes);
-  if (rows) Commit(*rows, list, map);
+  AssetBundleCatalogReader reader(nullptr);
+  if (reader.Read(bytes)) reader.CommitTo(list, map);
 }
 
 void AssetBundleCatalogMgr::LoadCatalogFromFile(const std::string& fileName, std::vector<InfoPtr>& list) {
@@ -194,26 +148,15 @@ void AssetBundleCatalogMgr::LoadCatalogFromFile(const std::string& fileName, std
   PerformanceRecorder::End();
 }
 
-// Positions are those of this load's own rows; one outside them, or naming a row that was left
-// out, is reported and skipped.
-void AssetBundleCatalogMgr::LinkDepAsset(const std::vector<InfoPtr>& rows) {
-  for (const InfoPtr& info : mInfoList) info->catalog = this;
-  auto at = [&](const AssetBundleFileInfo& owner, int position) -> AssetBundleFileInfo* {
-    if (position >= 0 && static_cast<size_t>(position) < rows.size() && rows[static_cast<size_t>(position)])
-      return rows[static_cast<size_t>(position)].get();
-    engine::Log::Error(fmt::format("[error] catalog dependency {} of {} is not a row", position, owner.fileName));
-    return nullptr;
-  };
-  for (const InfoPtr& info : rows) {
-    if (!info || mInfoDic.Find(info->fileName) != info.get()) continue;  // replaced by a later duplicate
-    info->depList.reserve(info->depList.size() + info->depAssetIndexList.size());
-    info->releaseDepList.reserve(info->releaseDepList.size() + info->releaseDepAssetIndexList.size());
-    for (int position : info->depAssetIndexList)
-      if (AssetBundleFileInfo* dep = at(*info, position)) info->depList.push_back(dep);
-    for (int position : info->releaseDepAssetIndexList)
-      if (AssetBundleFileInfo* dep = at(*info, position)) info->releaseDepList.push_back(dep);
-  }
+bool AssetBundleCatalogMgr::ReadAndCommit(const Bytes& bytes, AssetBundleCatalogReader& reader) {
+  if (!reader.Read(bytes)) return false;
+  reader.CommitTo(&mInfoList, &mInfoDic);
+  return true;
 }
+
+// Positions are those of this load's own rows; one outside them, or naming a row that was left
+// out, is reported and skipped. Most rows were linked as they were read.
+void AssetBundleCatalogMgr::LinkDepAsset(AssetBundleCatalogReader& reader) { reader.FinishLinks(); }
 
 // ---- blocking readers ----
 
@@ -383,20 +326,19 @@ AssetBundleCatalogMgr::Bytes AssetBundleCatalogMgr::ShippedCatalog(const std::st
 }
 
 void AssetBundleCatalogMgr::LoadCatalogBytes(const Bytes& bytes) {
-  auto rows = ParseCatalog(bytes);
-  if (rows) Commit(*rows, &mInfoList, &mInfoDic);
-  LinkDepAsset(rows ? *rows : std::vector<InfoPtr>{});
+  AssetBundleCatalogReader reader(this);
+  if (ReadAndCommit(bytes, reader)) LinkDepAsset(reader);
 }
 
 void AssetBundleCatalogMgr::UseCatalog(const Bytes& bytes) {
   PerformanceRecorder::Begin("catalog load");
   if (bytes) {
     PerformanceRecorder::Begin("catalog LoadCatalog");
-    auto rows = ParseCatalog(bytes);
-    if (rows) Commit(*rows, &mInfoList, &mInfoDic);
+    AssetBundleCatalogReader reader(this);
+    const bool read = ReadAndCommit(bytes, reader);
     PerformanceRecorder::End();
     PerformanceRecorder::Begin("catalog LinkDepAsset");
-    LinkDepAsset(rows ? *rows : std::vector<InfoPtr>{});
+    if (read) LinkDepAsset(reader);
     PerformanceRecorder::End();
     PerformanceRecorder::Begin("catalog CopyEnscryptFileToDisk");
     CopyEnscryptFileToDisk();

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleCatalogReader.h"
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleFileExistCache.h"
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleFileInfo.h"
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleInfoMap.h"
@@ -108,10 +109,9 @@ class AssetBundleCatalogMgr {
   static std::string CatalogAddress();
 
  private:
-  // One parse: the rows in file order, a left-out row as null.
-  static std::optional<std::vector<InfoPtr>> ParseCatalog(const Bytes& bytes);
-  static void Commit(const std::vector<InfoPtr>& rows, std::vector<InfoPtr>* list, AssetBundleInfoMap* map);
-  void LinkDepAsset(const std::vector<InfoPtr>& rows);
+  // Reads and commits one load and links its rows; returns whether it read whole.
+  bool ReadAndCommit(const Bytes& bytes, AssetBundleCatalogReader& reader);
+  void LinkDepAsset(AssetBundleCatalogReader& reader);
   void CopyEnscryptFileToDisk();
   void LoadLocalFileList();
   static void WriteCache(const std::string& path, const std::vector<uint8_t>& bytes);

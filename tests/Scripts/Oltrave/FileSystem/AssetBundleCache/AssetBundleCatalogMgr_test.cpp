@@ -257,6 +257,47 @@ TEST_F(CatalogLoadTest, DuplicateFileNameKeepsBothInTheListAndLinksOnlyTheSecond
   EXPECT_EQ(target.infoList().begin()->first, "a.assetbundle");
 }
 
+// Rows are linked as they are read where they can be: a row naming a later position waits for the
+// end, and a row that a later duplicate replaces loses what it had been given. The positions that
+// name no row are told in row order, only for the rows that keep their name.
+TEST_F(CatalogLoadTest, LinksMadeWhileReadingMatchOneLinkPassAfterIt) {
+  const std::vector<RowSpec> rows = {
+      {"a.assetbundle", FakeMd5(1), 10, 0, Info::EscryptType::Null, 0, {3, 50}, {1}},
+      {"b.assetbundle", FakeMd5(2), 10, 0, Info::EscryptType::Null, 0, {0, -2}},
+      {"c.assetbundle", FakeMd5(3), 10, 0, Info::EscryptType::Null, 0, {1, 77}, {0}},
+      {"c.assetbundle", FakeMd5(4), 10, 0, Info::EscryptType::Null, 0, {0, 2}},
+      {"d.assetbundle", FakeMd5(5), 10, 0, Info::EscryptType::Null, 0, {4, 60}},
+  };
+  Catalog target;
+  target.LoadCatalogBytes(Encipher(PlainCatalog(rows)));
+  ASSERT_EQ(target.infos().size(), 5u);
+  const auto row = [&](size_t i) { return target.infos()[i].get(); };
+  EXPECT_EQ(row(0)->depList, (std::vector<Info*>{row(3)}));
+  EXPECT_EQ(row(0)->releaseDepList, (std::vector<Info*>{row(1)}));
+  EXPECT_EQ(row(1)->depList, (std::vector<Info*>{row(0)}));
+  EXPECT_TRUE(row(2)->depList.empty());
+  EXPECT_TRUE(row(2)->releaseDepList.empty());
+  EXPECT_EQ(row(3)->depList, (std::vector<Info*>{row(0), row(2)}));
+  EXPECT_EQ(row(4)->depList, (std::vector<Info*>{row(4)}));
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(row(i)->catalog, &target) << i;
+  EXPECT_EQ(log.texts(engine::LogLevel::Error),
+            (std::vector<std::string>{"[error] catalog dependency 50 of a.assetbundle is not a row",
+                                      "[error] catalog dependency -2 of b.assetbundle is not a row",
+                                      "[error] catalog dependency 60 of d.assetbundle is not a row"}));
+}
+
+TEST_F(CatalogLoadTest, CatalogThatFailsToReadLinksAndTellsNothing) {
+  auto plain = PlainCatalog({{"a.assetbundle", FakeMd5(1), 10, 0, Info::EscryptType::Null, 0, {-1}},
+                             {"b.assetbundle", FakeMd5(2), 10, 0, Info::EscryptType::Null, 0, {0}}});
+  plain.pop_back();
+  Catalog target;
+  target.LoadCatalogBytes(Encipher(plain));
+  EXPECT_TRUE(target.infos().empty());
+  EXPECT_TRUE(target.infoList().empty());
+  EXPECT_EQ(log.CountPrefix("[error] catalog dependency"), 0u);
+  EXPECT_EQ(log.CountPrefix("[error] catalog read failed:"), 1u);
+}
+
 TEST_F(CatalogLoadTest, SecondLoadLinksRelativeToItsOwnRows) {
   const auto stored = Encipher(PlainCatalog({{"a.assetbundle", FakeMd5(1), 10, 0, Info::EscryptType::Null, 0, {1}},
                                              {"b.assetbundle", FakeMd5(2), 10}}));
