@@ -20,66 +20,80 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string NameProblem(const std::string& field, const std::string& name) {
+// The checks below name a field only for a fault: a sound manifest of many entries is checked
+// without building a text per field.
+template <class Field>
+std::string NameProblem(const Field& field, const std::string& name) {
   std::string problem = NameCheck::Problem(name);
   if (problem.empty()) return {};
-  return fmt::format("{} {} {}", field, NameCheck::Quote(name), problem);
+  return fmt::format("{} {} {}", field(), NameCheck::Quote(name), problem);
 }
 
-std::string BundleValueProblem(const ManifestBundle& bundle, const std::string& field) {
-  if (std::string p = NameProblem(field + ".name", bundle.name); !p.empty()) return p;
+std::string BundleValueProblem(const ManifestBundle& bundle, size_t index) {
+  auto field = [index](std::string_view part) {
+    return [index, part] { return fmt::format("bundles[{}].{}", index, part); };
+  };
+  if (std::string p = NameProblem(field("name"), bundle.name); !p.empty()) return p;
   if (bundle.size > Manifest::kMaxBundleSize)
-    return fmt::format("{}.size {} is above the limit of {} bytes", field, bundle.size,
+    return fmt::format("bundles[{}].size {} is above the limit of {} bytes", index, bundle.size,
                        Manifest::kMaxBundleSize);
   if (!ManifestDigest::IsSha256Hex(bundle.sha256))
-    return fmt::format("{}.sha256 {} is not 64 lower-case hex digits", field,
+    return fmt::format("bundles[{}].sha256 {} is not 64 lower-case hex digits", index,
                        NameCheck::Quote(bundle.sha256));
   if (!bundle.extension.empty()) {
-    if (std::string p = NameProblem(field + ".extension", bundle.extension); !p.empty()) return p;
+    if (std::string p = NameProblem(field("extension"), bundle.extension); !p.empty()) return p;
   }
   if (bundle.tags.size() > Manifest::kMaxTagsPerBundle)
-    return fmt::format("{}.tags holds more than {} tags", field, Manifest::kMaxTagsPerBundle);
+    return fmt::format("bundles[{}].tags holds more than {} tags", index,
+                       Manifest::kMaxTagsPerBundle);
+  const auto& tags = bundle.tags;
+  const bool pairwise = tags.size() <= 16;  // short lists are compared pairwise, long ones by set
   std::set<std::string_view> seen;
-  for (size_t i = 0; i < bundle.tags.size(); ++i) {
-    const std::string tagField = fmt::format("{}.tags[{}]", field, i);
-    if (std::string p = NameProblem(tagField, bundle.tags[i]); !p.empty()) return p;
-    if (!seen.insert(bundle.tags[i]).second) return tagField + " repeats a tag";
+  for (size_t i = 0; i < tags.size(); ++i) {
+    auto tagField = [index, i] { return fmt::format("bundles[{}].tags[{}]", index, i); };
+    if (std::string p = NameProblem(tagField, tags[i]); !p.empty()) return p;
+    const bool repeated =
+        pairwise ? std::find(tags.begin(), tags.begin() + i, tags[i]) != tags.begin() + i
+                 : !seen.insert(tags[i]).second;
+    if (repeated) return tagField() + " repeats a tag";
   }
   return {};
 }
 
-std::string DependencyProblem(const Manifest& manifest, size_t index, const std::string& field) {
+// seenBy[d] is the last bundle that named d, so repeats are found without a set per bundle.
+std::string DependencyProblem(const Manifest& manifest, size_t index, std::vector<size_t>& seenBy) {
   const ManifestBundle& bundle = manifest.bundles[index];
   if (bundle.raw && !bundle.dependencies.empty())
-    return field + ".dependencies: a raw bundle cannot depend on other bundles";
+    return fmt::format("bundles[{}].dependencies: a raw bundle cannot depend on other bundles",
+                       index);
   if (bundle.dependencies.size() > Manifest::kMaxDependenciesPerBundle)
-    return fmt::format("{}.dependencies holds more than {} bundles", field,
+    return fmt::format("bundles[{}].dependencies holds more than {} bundles", index,
                        Manifest::kMaxDependenciesPerBundle);
-  std::set<size_t> seen;
   for (size_t i = 0; i < bundle.dependencies.size(); ++i) {
     const size_t dependency = bundle.dependencies[i];
-    const std::string depField = fmt::format("{}.dependencies[{}]", field, i);
+    auto depField = [index, i] { return fmt::format("bundles[{}].dependencies[{}]", index, i); };
     if (dependency >= manifest.bundles.size())
-      return fmt::format("{} refers to bundle {} of {}", depField, dependency,
+      return fmt::format("{} refers to bundle {} of {}", depField(), dependency,
                          manifest.bundles.size());
-    if (dependency == index) return depField + " refers to the bundle itself";
-    if (manifest.bundles[dependency].raw) return depField + " refers to a raw bundle";
-    if (!seen.insert(dependency).second) return depField + " repeats a dependency";
+    if (dependency == index) return depField() + " refers to the bundle itself";
+    if (manifest.bundles[dependency].raw) return depField() + " refers to a raw bundle";
+    if (seenBy[dependency] == index) return depField() + " repeats a dependency";
+    seenBy[dependency] = index;
   }
   return {};
 }
 
-std::string AssetProblem(const Manifest& manifest, const ManifestAsset& asset,
-                         const std::string& field) {
-  if (std::string p = NameProblem(field + ".location", asset.location); !p.empty()) return p;
+std::string AssetProblem(const Manifest& manifest, const ManifestAsset& asset, size_t index) {
+  auto field = [index] { return fmt::format("assets[{}].location", index); };
+  if (std::string p = NameProblem(field, asset.location); !p.empty()) return p;
   if (asset.bundle >= manifest.bundles.size())
-    return fmt::format("{}.bundle refers to bundle {} of {}", field, asset.bundle,
+    return fmt::format("assets[{}].bundle refers to bundle {} of {}", index, asset.bundle,
                        manifest.bundles.size());
   const bool rawBundle = manifest.bundles[asset.bundle].raw;
   if (rawBundle && asset.type != AssetType::Raw)
-    return field + ".type: an asset of a raw bundle must be of type \"raw\"";
+    return fmt::format("assets[{}].type: an asset of a raw bundle must be of type \"raw\"", index);
   if (!rawBundle && asset.type == AssetType::Raw)
-    return field + ".type: a raw asset must live in a raw bundle";
+    return fmt::format("assets[{}].type: a raw asset must live in a raw bundle", index);
   return {};
 }
 
@@ -120,34 +134,36 @@ std::string Manifest::ToJson() const {
 }
 
 std::string Manifest::Problem() const {
-  if (std::string p = NameProblem("package", package); !p.empty()) return p;
-  if (std::string p = NameProblem("version", version); !p.empty()) return p;
+  auto top = [](std::string_view field) { return [field] { return std::string(field); }; };
+  if (std::string p = NameProblem(top("package"), package); !p.empty()) return p;
+  if (std::string p = NameProblem(top("version"), version); !p.empty()) return p;
   if (bundles.size() > kMaxBundles)
     return fmt::format("bundles holds more than {} bundles", kMaxBundles);
   if (assets.size() > kMaxAssets)
     return fmt::format("assets holds more than {} assets", kMaxAssets);
   std::unordered_set<std::string_view> names;
   std::unordered_map<std::string_view, uint64_t> sizeOfDigest;
+  names.reserve(bundles.size());
+  sizeOfDigest.reserve(bundles.size());
   for (size_t i = 0; i < bundles.size(); ++i) {
-    const std::string field = fmt::format("bundles[{}]", i);
-    if (std::string p = BundleValueProblem(bundles[i], field); !p.empty()) return p;
+    if (std::string p = BundleValueProblem(bundles[i], i); !p.empty()) return p;
     if (!names.insert(bundles[i].name).second)
-      return fmt::format("{}.name {} repeats another bundle's name", field,
+      return fmt::format("bundles[{}].name {} repeats another bundle's name", i,
                          NameCheck::Quote(bundles[i].name));
     auto [known, added] = sizeOfDigest.emplace(bundles[i].sha256, bundles[i].size);
     if (!added && known->second != bundles[i].size)
-      return field + ".size differs from another bundle with the same sha256";
+      return fmt::format("bundles[{}].size differs from another bundle with the same sha256", i);
   }
+  std::vector<size_t> seenBy(bundles.size(), SIZE_MAX);
   for (size_t i = 0; i < bundles.size(); ++i) {
-    if (std::string p = DependencyProblem(*this, i, fmt::format("bundles[{}]", i)); !p.empty())
-      return p;
+    if (std::string p = DependencyProblem(*this, i, seenBy); !p.empty()) return p;
   }
   std::unordered_set<std::string_view> locations;
+  locations.reserve(assets.size());
   for (size_t i = 0; i < assets.size(); ++i) {
-    const std::string field = fmt::format("assets[{}]", i);
-    if (std::string p = AssetProblem(*this, assets[i], field); !p.empty()) return p;
+    if (std::string p = AssetProblem(*this, assets[i], i); !p.empty()) return p;
     if (!locations.insert(assets[i].location).second)
-      return fmt::format("{}.location {} repeats another asset's location", field,
+      return fmt::format("assets[{}].location {} repeats another asset's location", i,
                          NameCheck::Quote(assets[i].location));
   }
   return {};
