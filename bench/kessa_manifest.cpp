@@ -1,5 +1,6 @@
 // A manifest of 10,000 entries (10,000 bundles, one asset each, tags and dependencies): its parse
-// against the JSON library's own parse of the same text, a lookup by asset location, bundle name
+// against the JSON library's own parse of the same text (apart, and interleaved in one loop) and
+// the library's bare reading of it without a tree, a lookup by asset location, bundle name
 // and tag against a bare hash-map lookup, and a package's update to it from nginx on loopback at
 // 60 frames per second, timed by its longest frame, in one run. Targets: parse within 1.3 times the
 // JSON library's, a lookup by location under 100 ns, no frame of the update over 16 ms.
@@ -72,6 +73,36 @@ void BM_ManifestParse(benchmark::State& state) {
     benchmark::DoNotOptimize(manifest);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Json().size()));
+}
+
+// The library reading the text without building anything: the floor of any reader on its parser.
+void BM_JsonLibraryAccept(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::accept(Json()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Json().size()));
+}
+
+// Both parses back to back in every iteration, so a load that changes during the run weighs on
+// both alike; "ratio" is the manifest's parse time over the library's.
+void BM_ManifestParseOverLibrary(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration library{}, manifest{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(nlohmann::json::parse(Json()));
+    const auto middle = Clock::now();
+    auto parsed = kessa::Manifest::Parse(Json());
+    const auto end = Clock::now();
+    if (!parsed) return state.SkipWithError("the manifest was refused");
+    benchmark::DoNotOptimize(parsed);
+    library += middle - start;
+    manifest += end - middle;
+  }
+  state.counters["library_ms"] =
+      std::chrono::duration<double, std::milli>(library).count() / state.iterations();
+  state.counters["manifest_ms"] =
+      std::chrono::duration<double, std::milli>(manifest).count() / state.iterations();
+  state.counters["ratio"] = std::chrono::duration<double>(manifest).count() /
+                            std::chrono::duration<double>(library).count();
 }
 
 void BM_FindAssetByLocation(benchmark::State& state) {
@@ -159,6 +190,8 @@ void BM_UpdateLongestFrame(benchmark::State& state) {
 
 BENCHMARK(BM_JsonLibraryParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManifestParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonLibraryAccept)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManifestParseOverLibrary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindAssetByLocation);
 BENCHMARK(BM_FindBundleByName);
 BENCHMARK(BM_BundlesWithOneTag)->Unit(benchmark::kMicrosecond);
