@@ -6,8 +6,13 @@
 // time and the context switches of a run, the ratio of the times, and the peak memory of this
 // process (curl runs in a child of its own). Targets: 300 files at most 0.6 of curl's time, 3,000
 // small files within 1.1 times, peak memory under 64 MB (no file is ever held whole in memory).
+// Our files are flushed to the disk before they count as downloaded and curl's are not, so beside
+// them runs the disk's own floor: the same number of bytes written to one file and flushed once
+// (as `dd bs=1M conv=fdatasync` does). The load average before and after is printed too.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -112,7 +117,7 @@ struct World {
   fs::path server = temp / "server";
   kessa::Manifest manifest;
   std::unique_ptr<testing_support::NginxServer> nginx;
-  std::vector<Run> ours, curl;
+  std::vector<Run> ours, curl, disk;
 
   explicit World(const FileSet& s) : set(s) {
     fs::create_directories(server);
@@ -203,26 +208,49 @@ Run CurlDownload(World& world) {
   return {status == 0 ? seconds : -1, Usage::Of(RUSAGE_CHILDREN) - before};
 }
 
-void BM_PackageManagerDownload(benchmark::State& state, size_t set) {
+// The set's bytes written in 1 MiB blocks to one file and flushed once; the file is removed after.
+Run FlushedWrite(World& world) {
+  const fs::path path = world.temp / "flushed";
+  const std::string block(1 << 20, 'x');
+  const Usage before = Usage::Of(RUSAGE_SELF);
+  const auto start = Clock::now();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = fd >= 0;
+  for (uint64_t done = 0; ok && done < world.set.totalBytes; done += block.size()) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(block.size(), world.set.totalBytes - done));
+    ok = ::write(fd, block.data(), n) == static_cast<ssize_t>(n);
+  }
+  ok = ok && ::fdatasync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const Usage used = Usage::Of(RUSAGE_SELF) - before;
+  fs::remove(path);
+  return {ok ? seconds : -1, used};
+}
+
+// Runs one contender per iteration and keeps its runs in the world.
+void Measure(benchmark::State& state, size_t set, Run (*contender)(World&), std::vector<Run> World::*runs,
+             const char* failure) {
   World& world = WorldOf(set);
   for (auto _ : state) {
-    const Run run = OurDownload(world);
-    if (run.seconds < 0) return state.SkipWithError("our download failed");
-    world.ours.push_back(run);
+    const Run run = contender(world);
+    if (run.seconds < 0) return state.SkipWithError(failure);
+    (world.*runs).push_back(run);
     state.SetIterationTime(run.seconds);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * world.set.totalBytes));
 }
 
+void BM_DiskFlushedWrite(benchmark::State& state, size_t set) {
+  Measure(state, set, FlushedWrite, &World::disk, "the flushed write failed");
+}
+
+void BM_PackageManagerDownload(benchmark::State& state, size_t set) {
+  Measure(state, set, OurDownload, &World::ours, "our download failed");
+}
+
 void BM_CurlParallelDownload(benchmark::State& state, size_t set) {
-  World& world = WorldOf(set);
-  for (auto _ : state) {
-    const Run run = CurlDownload(world);
-    if (run.seconds < 0) return state.SkipWithError("curl failed");
-    world.curl.push_back(run);
-    state.SetIterationTime(run.seconds);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * world.set.totalBytes));
+  Measure(state, set, CurlDownload, &World::curl, "curl failed");
 }
 
 // The run of median time.
@@ -233,7 +261,7 @@ Run Median(std::vector<Run> runs) {
 }
 
 void Report(const World& world) {
-  const Run ours = Median(world.ours), curl = Median(world.curl);
+  const Run ours = Median(world.ours), curl = Median(world.curl), disk = Median(world.disk);
   std::printf("\n%s, %d at a time from nginx on loopback (median of %zu; ours at %.0f frames per second)\n",
               world.set.name, kParallel, world.ours.size(), kFps);
   std::printf("                   time        CPU time   context switches\n");
@@ -241,9 +269,21 @@ void Report(const World& world) {
               ours.usage.switches);
   std::printf("  curl --parallel: %8.1f ms %8.1f ms %8ld\n", curl.seconds * 1000, curl.usage.cpuSeconds * 1000,
               curl.usage.switches);
+  std::printf("  disk, flushed:   %8.1f ms %8.1f ms %8ld   (the set's bytes to one file, one fdatasync)\n",
+              disk.seconds * 1000, disk.usage.cpuSeconds * 1000, disk.usage.switches);
+  if (curl.seconds > 0)
+    std::printf("  disk / curl:     %8.2f\n", disk.seconds / curl.seconds);
   if (curl.seconds > 0)
     std::printf("  ratio:           %8.2f   (target <= %.2f) %s\n", ours.seconds / curl.seconds, world.set.target,
                 ours.seconds / curl.seconds <= world.set.target ? "met" : "MISSED");
+}
+
+// The first three fields of /proc/loadavg (1, 5 and 15 minutes), as uptime prints them.
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
 }
 
 }  // namespace
@@ -254,14 +294,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nginx is not installed\n");
     return 1;
   }
+  const std::string loadBefore = LoadAverage();
   for (size_t set = 0; set < std::size(kSets); ++set) {
     std::string name = "/";
     name += kSets[set].name;
-    // Side by side: curl, ours, curl, ours, ... so both see the same machine load.
+    // Side by side: curl, ours, disk, curl, ours, disk ... so all see the same machine load.
     for (int round = 0; round < 5; ++round) {
       benchmark::RegisterBenchmark(("CurlParallelDownload" + name).c_str(), BM_CurlParallelDownload, set)
           ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("PackageManagerDownload" + name).c_str(), BM_PackageManagerDownload, set)
+          ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("DiskFlushedWrite" + name).c_str(), BM_DiskFlushedWrite, set)
           ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
   }
@@ -270,6 +313,7 @@ int main(int argc, char** argv) {
   for (size_t set = 0; set < std::size(kSets); ++set) Report(WorldOf(set));
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("\npeak memory:       %8.1f MB (target < 64 MB)\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::printf("\nload average:      %s before, %s after\n", loadBefore.c_str(), LoadAverage().c_str());
+  std::printf("peak memory:       %8.1f MB (target < 64 MB)\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
   return 0;
 }

@@ -73,6 +73,10 @@ bool SyncFolder(const fs::path& folder) {
   return ok;
 }
 
+bool SyncFileSystem(int fd) { return ::syncfs(fd) == 0; }
+
+bool SyncFileData(int fd) { return ::fdatasync(fd) == 0; }
+
 bool WriteAtomic(const fs::path& path, const std::vector<uint8_t>& data) {
   return WriteAtomic(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
@@ -103,6 +107,18 @@ bool CreateFolders(const fs::path& path) {
   std::error_code ec;
   fs::create_directories(path, ec);
   return fs::is_directory(path, ec);
+}
+
+std::optional<uint64_t> DirtyBytes() {
+  std::ifstream in("/proc/meminfo");
+  std::string name;
+  uint64_t kib = 0;
+  std::string unit;
+  while (in >> name >> kib) {
+    std::getline(in, unit);
+    if (name == "Dirty:") return kib * 1024;
+  }
+  return std::nullopt;
 }
 
 std::optional<uint64_t> FreeSpace(const fs::path& path) {

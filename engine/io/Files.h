@@ -25,6 +25,16 @@ bool RemoveFile(const std::filesystem::path& path);
 bool CreateFolders(const std::filesystem::path& path);
 // Flushes a folder's entries to the disk, so that a rename into it survives a crash.
 bool SyncFolder(const std::filesystem::path& folder);
+// Flushes every written byte and entry of the file system holding this open file or folder in one
+// go: cheaper than a flush per file when many were written. False also when an earlier write-back
+// on that file system failed unseen, so the caller cannot tell which file it was.
+bool SyncFileSystem(int fd);
+// Flushes one open file's bytes (and the size and blocks that reach them) to the disk.
+bool SyncFileData(int fd);
+
+// Bytes that programs have written and the system has not yet started writing to any disk (nullopt
+// when it does not tell).
+std::optional<uint64_t> DirtyBytes();
 
 // Free bytes on the file system holding path (or its nearest existing parent).
 std::optional<uint64_t> FreeSpace(const std::filesystem::path& path);

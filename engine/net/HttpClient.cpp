@@ -29,7 +29,9 @@ void InitCurlOnce() {
 
 }  // namespace
 
-HttpClient::HttpClient() {
+HttpClient::HttpClient() : HttpClient(FileFlusher::Shared()) {}
+
+HttpClient::HttpClient(std::shared_ptr<FileFlusher> flusher) : flusher_(std::move(flusher)) {
   InitCurlOnce();
   multi_ = curl_multi_init();
   if (!multi_) {
@@ -229,7 +231,7 @@ void HttpClient::CollectFinished() {
     if (it == running_.end()) continue;
     auto transfer = std::move(it->second);
     running_.erase(it);
-    if (transfer->End(code)) flusher_.Add(transfer);
+    if (transfer->End(code)) flusher_->Add(transfer);
     Ended(*transfer);
   }
 }

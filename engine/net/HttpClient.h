@@ -22,8 +22,11 @@ class HttpTransfer;
 class HttpClient {
  public:
   HttpClient();
+  // Verified body files go through this flusher instead of the shared one.
+  explicit HttpClient(std::shared_ptr<FileFlusher> flusher);
   // Stops the network thread and frees every transfer; requests still running become done with
-  // ConnectionError "HTTP client shut down".
+  // ConnectionError "HTTP client shut down". Files still with the flusher are never moved into place
+  // after that, and their flush is not waited for.
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -73,7 +76,7 @@ class HttpClient {
   std::unordered_map<HttpTransfer*, std::shared_ptr<HttpTransfer>> running_;
   std::unordered_map<HttpTransfer*, std::shared_ptr<HttpTransfer>> waiting_;  // for a slot of their set
 
-  FileFlusher flusher_;  // destroyed after the network thread has stopped
+  std::shared_ptr<FileFlusher> flusher_;
   std::thread thread_;
 };
 

@@ -27,6 +27,10 @@ namespace {
 
 constexpr long kBufferSize = 256 * 1024;
 constexpr long kMaxRedirects = 10;
+// Body bytes handed to the disk while a file is still arriving, at a time; and the least size of a
+// file whose rest is handed over when it ends. Fewer, larger writes keep the disk busy for less.
+constexpr uint64_t kWritebackPiece = 8 << 20;
+constexpr uint64_t kWritebackLeast = 64 * 1024;
 
 int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<HttpTransfer*>(self)->IsCancelled() ? 1 : 0;
@@ -196,7 +200,10 @@ size_t HttpTransfer::TakeBody(const char* data, size_t size) {
     body_.append(data, size);
     return size;
   }
-  return WriteFile(data, size) ? size : 0;
+  if (!WriteFile(data, size)) return 0;
+  written_ += size;
+  StartWriteback(false);
+  return size;
 }
 
 void HttpTransfer::ReadAnswerInfo() {
@@ -236,6 +243,8 @@ bool HttpTransfer::ContinueFile() {
     return false;
   }
   resumed_ = kept_;
+  written_ = kept_;
+  writebackFrom_ = kept_;
   return true;
 }
 
@@ -276,6 +285,18 @@ bool HttpTransfer::HashKeptBytes(uint64_t count) {
     offset += static_cast<uint64_t>(n);
   }
   return true;
+}
+
+// Hands the body file to the disk without waiting: a large one in pieces as it arrives, and what
+// is left of any but a small one when it ends, so that the flush of its batch finds little left to
+// write. Small files are left to that flush whole (one request per file is dearer than the write).
+// Outside the sink lock: it may wait for the disk, and Cancel must not.
+void HttpTransfer::StartWriteback(bool ended) {
+  const uint64_t pending = written_ - writebackFrom_;
+  const bool due = pending >= kWritebackPiece || (ended && pending > 0 && written_ >= kWritebackLeast);
+  if (!due || fd_ < 0) return;
+  ::sync_file_range(fd_, static_cast<off_t>(writebackFrom_), static_cast<off_t>(pending), SYNC_FILE_RANGE_WRITE);
+  writebackFrom_ = written_;
 }
 
 bool HttpTransfer::WriteFile(const char* data, size_t size) {
@@ -324,6 +345,7 @@ bool HttpTransfer::End(int curlCode) {
     }
     if (!prepared_) ReadAnswerInfo();
     if (curlCode == CURLE_OK && !cancelled_ && KeptFileIsWhole()) keptWhole_ = HashKeptBytes(kept_);
+    if (curlCode == CURLE_OK && !cancelled_) StartWriteback(true);
     CloseFile();
     outcome = Classify(curlCode);
   }
@@ -346,20 +368,19 @@ void HttpTransfer::StartFlush() {
   ::close(fd);
 }
 
-// A file to be moved into place reaches the disk first, so a crash never leaves a short one there.
-bool HttpTransfer::FinishMove() {
+void HttpTransfer::FlushFile(const std::function<bool(int fd)>& sync) {
   const int fd = cancelled_ ? -1 : ::open(settings_.bodyFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd >= 0) {
-    const bool flushed = ::fdatasync(fd) == 0;
-    ::close(fd);
-    if (!flushed) {
-      pending_.result = HttpResult::DataProcessingError;
-      pending_.error = SystemError("cannot flush", settings_.bodyFile);
-    }
-  }
-  MoveVerified(pending_);
-  return pending_.fileCheck == BodyFileCheck::Moved;
+  if (fd < 0) return;  // cancelled, or gone: the move finds out
+  const bool flushed = sync(fd);
+  const std::string why = flushed ? "" : SystemError("cannot flush", settings_.bodyFile);
+  ::close(fd);
+  if (flushed) return;
+  pending_.result = HttpResult::DataProcessingError;
+  pending_.error = why;
 }
+
+// Only after its bytes are on the disk, so a crash never leaves a short file in place.
+void HttpTransfer::MoveFlushed() { MoveVerified(pending_); }
 
 void HttpTransfer::PublishMoved() { Publish(std::move(pending_)); }
 

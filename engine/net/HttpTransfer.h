@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -32,16 +33,22 @@ class HttpTransfer {
   // already and returns null. End takes the handle back after the multi handle is done with it.
   CURL* Begin();
   // Ends the transfer and publishes its outcome; or, when its verified body file is still to be
-  // flushed and moved into place, answers true and leaves that to FinishMove.
+  // flushed and moved into place, answers true and leaves that to a FileFlusher: it flushes the file
+  // (its whole file system, or FlushFile), then MoveFlushed, then flushes the target's folder, then
+  // PublishMoved.
   bool End(int curlCode);
-  // Any thread, for a transfer whose End answered true: flushes the body file and moves it into
-  // place (false when it did not get there); then, once its folder is flushed, Publish the outcome.
-  bool FinishMove();
-  // Any thread, before FinishMove: starts writing the body file's data to the disk, so that the
-  // flushes of a batch of files overlap instead of waiting one after the other.
+  // Any thread, for a transfer whose End answered true. StartFlush starts writing the body file's
+  // data to the disk, so that the flushes of a batch of files overlap; FlushFile flushes it with
+  // sync (fdatasync, say) and fails the transfer when that fails.
   void StartFlush();
-  const std::filesystem::path& MoveTarget() const { return settings_.move.target; }
+  void FlushFile(const std::function<bool(int fd)>& sync);
+  // Moves the flushed file into place; Moved tells whether it got there.
+  void MoveFlushed();
+  bool Moved() const { return pending_.fileCheck == BodyFileCheck::Moved; }
+  uint64_t FileSize() const { return pending_.fileSize; }
   void PublishMoved();
+  const std::filesystem::path& BodyFile() const { return settings_.bodyFile; }
+  const std::filesystem::path& MoveTarget() const { return settings_.move.target; }
   void EndAborted(std::string_view why);
   CURL* Handle() const { return easy_; }
   // True when a stall time-out is set and no byte (header or body) has come for that long.
@@ -81,6 +88,7 @@ class HttpTransfer {
   bool RestartFile();
   bool HashKeptBytes(uint64_t count);
   bool WriteFile(const char* data, size_t size);
+  void StartWriteback(bool ended);
   bool CloseFile();
   bool Verified(const HttpOutcome& outcome) const;
   void MoveVerified(HttpOutcome& outcome);
@@ -104,6 +112,8 @@ class HttpTransfer {
   StreamDigest digest_;
   HttpHeaders headers_;
   uint64_t resumed_ = 0;
+  uint64_t written_ = 0;        // offset the next body byte goes to
+  uint64_t writebackFrom_ = 0;  // first byte not yet handed to the disk
   bool keptWhole_ = false;  // a resume answered 416 for exactly the kept size: nothing was missing
   std::chrono::steady_clock::time_point lastActivity_;
 
