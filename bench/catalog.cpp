@@ -274,16 +274,17 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   engine::Log::RemoveAllSinks();  // the load's lines would only slow both sides
+  // Rates are of wall time: a large catalog is deciphered on a worker thread while it is parsed.
   // Freed memory stays in the process unless a benchmark gives it back: without this the allocator's
   // own thresholds, which move with the sizes freed so far, would decide per run whether a load
   // finds its pages warm or cold.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  benchmark::RegisterBenchmark("CatalogLoad/10000 rows", BM_CatalogLoad, false)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("CatalogLoadCold/10000 rows", BM_CatalogLoad, true)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("CatalogLoadAndRelease/10000 rows", BM_CatalogLoadAndRelease)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("CatalogDecipherOnly/10000 rows", BM_CatalogDecipher)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("CatalogBytesCopy/10000 rows", BM_CatalogCopy)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("CatalogLoad/10000 rows", BM_CatalogLoad, false)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("CatalogLoadCold/10000 rows", BM_CatalogLoad, true)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("CatalogLoadAndRelease/10000 rows", BM_CatalogLoadAndRelease)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("CatalogDecipherOnly/10000 rows", BM_CatalogDecipher)->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("CatalogBytesCopy/10000 rows", BM_CatalogCopy)->UseRealTime()->Unit(benchmark::kMicrosecond);
   const bool nginx = testing_support::NginxServer::Available();
   if (nginx) {
     for (int round = 0; round < 5; ++round) {

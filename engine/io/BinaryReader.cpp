@@ -2,23 +2,9 @@
 
 namespace engine {
 
-void BinaryReader::Need(size_t count) const {
-  if (count > remaining())
-    throw BinaryReadError("unexpected end of data: " + std::to_string(count) + " bytes needed at offset " +
-                          std::to_string(pos_) + ", " + std::to_string(remaining()) + " left");
-}
-
-uint8_t BinaryReader::ReadByte() {
-  Need(1);
-  return bytes_[pos_++];
-}
-
-int32_t BinaryReader::ReadInt32() {
-  Need(4);
-  uint32_t v = uint32_t(bytes_[pos_]) | uint32_t(bytes_[pos_ + 1]) << 8 | uint32_t(bytes_[pos_ + 2]) << 16 |
-               uint32_t(bytes_[pos_ + 3]) << 24;
-  pos_ += 4;
-  return static_cast<int32_t>(v);
+void BinaryReader::RunOut(size_t count) const {
+  throw BinaryReadError("unexpected end of data: " + std::to_string(count) + " bytes needed at offset " +
+                        std::to_string(pos_) + ", " + std::to_string(remaining()) + " left");
 }
 
 uint32_t BinaryReader::Read7BitLength() {

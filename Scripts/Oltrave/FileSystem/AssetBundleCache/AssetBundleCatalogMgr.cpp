@@ -66,30 +66,34 @@ void AssetBundleCatalogMgr::AddInfo(InfoPtr info) {
 
 // ---- names ----
 
-// Without a branch per character: digests are random, so a branch on digit or letter is mispredicted
-// half the time.
+// Without a branch per character (digests are random, so a branch on digit or letter is mispredicted
+// half the time), over a fixed length and into an unsigned flag, which the compiler vectorises.
 bool AssetBundleCatalogMgr::IsValidMd5(std::string_view text) {
   if (text.size() != 32) return false;
-  bool valid = true;
-  for (char c : text) valid &= (static_cast<uint8_t>(c - '0') <= 9) | (static_cast<uint8_t>(c - 'A') <= 5);
-  return valid;
+  unsigned bad = 0;
+  for (size_t i = 0; i < 32; ++i) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    bad |= unsigned(static_cast<uint8_t>(c - '0') > 9) & unsigned(static_cast<uint8_t>(c - 'A') > 5);
+  }
+  return bad == 0;
 }
 
-// One pass: no control character, backslash or colon, and every '/'-separated part is neither empty
-// nor "." nor "..", which also refuses an empty name and a leading or trailing '/'.
+// No control character, backslash or colon (one vectorised pass), and every '/'-separated part is
+// neither empty nor "." nor "..", which also refuses an empty name and a leading or trailing '/'.
 bool AssetBundleCatalogMgr::IsValidFileName(std::string_view fileName) {
-  size_t partStart = 0;
-  for (size_t i = 0; i <= fileName.size(); ++i) {
-    if (i < fileName.size()) {
-      const char c = fileName[i];
-      if (static_cast<unsigned char>(c) < 0x20 || c == '\\' || c == ':') return false;
-      if (c != '/') continue;
-    }
-    const std::string_view part = fileName.substr(partStart, i - partStart);
-    if (part.empty() || part == "." || part == "..") return false;
-    partStart = i + 1;
+  unsigned bad = 0;
+  for (char ch : fileName) {
+    const auto c = static_cast<uint8_t>(ch);
+    bad |= unsigned(c < 0x20) | unsigned(c == '\\') | unsigned(c == ':');
   }
-  return true;
+  if (bad != 0) return false;
+  for (size_t start = 0;;) {
+    const size_t slash = fileName.find('/', start);
+    const std::string_view part = fileName.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
 }
 
 std::string AssetBundleCatalogMgr::DigestAddress() {

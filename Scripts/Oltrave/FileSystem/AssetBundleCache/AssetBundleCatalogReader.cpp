@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleCatalogDecipher.h"
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleCatalogMgr.h"
 #include "engine/io/BinaryReader.h"
 #include "engine/io/Log.h"
@@ -14,13 +15,17 @@ namespace {
 
 // The smallest row: index, two empty texts, size, category, kind, parameter and two counts.
 constexpr size_t kMinRowBytes = 4 + 1 + 4 + 1 + 1 + 4 + 4 + 4 + 4;
+// A row is read once this many bytes past its start are plain (or all are); a longer row is read
+// again once every byte is.
+constexpr size_t kRowWindow = 4096;
 
 }  // namespace
 
 bool AssetBundleCatalogReader::Read(const std::optional<std::vector<uint8_t>>& stored) {
   if (!stored) return false;
   try {
-    ReadRows(AssetBundleCatalogMgr::DecryptFileReturnNew(*stored));
+    AssetBundleCatalogDecipher plain(*stored);
+    ReadRows(plain);
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("[error] catalog read failed:") + e.what());
     return false;
@@ -28,24 +33,47 @@ bool AssetBundleCatalogReader::Read(const std::optional<std::vector<uint8_t>>& s
   return true;
 }
 
-void AssetBundleCatalogReader::ReadRows(const std::vector<uint8_t>& plain) {
-  engine::BinaryReader reader(plain);
-  const int32_t version = reader.ReadInt32();
+// Each read runs over the bytes already plain. A row reaching past them is read again once every
+// byte is plain, so only a read over the whole catalog can fail, with the offsets of the whole.
+AssetBundleCatalogReader::InfoPtr AssetBundleCatalogReader::ReadRow(AssetBundleCatalogDecipher& plain, size_t& at) {
+  const size_t ready = plain.WaitFor(at + kRowWindow);
+  if (ready < plain.size()) {
+    try {
+      engine::BinaryReader reader(plain.bytes().first(ready), at);
+      auto info = std::make_shared<AssetBundleFileInfo>();
+      info->Import(reader);
+      at = reader.position();
+      return info;
+    } catch (const engine::BinaryReadError&) {
+      plain.WaitFor(plain.size());
+    }
+  }
+  engine::BinaryReader reader(plain.bytes(), at);
+  auto info = std::make_shared<AssetBundleFileInfo>();
+  info->Import(reader);
+  at = reader.position();
+  return info;
+}
+
+void AssetBundleCatalogReader::ReadRows(AssetBundleCatalogDecipher& plain) {
+  engine::BinaryReader head(plain.bytes().first(plain.WaitFor(8)));
+  const int32_t version = head.ReadInt32();
   if (version != AssetBundleCatalogMgr::CATALOG_VERSION) {
     engine::Log::Error(fmt::format("[error] catalog version failed:version={}, expect version={}", version,
                                    AssetBundleCatalogMgr::CATALOG_VERSION));
     return;
   }
-  const int32_t count = reader.ReadInt32();
-  if (count > 0 && static_cast<size_t>(count) > reader.remaining() / kMinRowBytes)
-    throw engine::BinaryReadError(fmt::format("{} rows cannot fit in the {} bytes left", count, reader.remaining()));
+  const int32_t count = head.ReadInt32();
+  size_t at = head.position();
+  const size_t left = plain.size() - at;
+  if (count > 0 && static_cast<size_t>(count) > left / kMinRowBytes)
+    throw engine::BinaryReadError(fmt::format("{} rows cannot fit in the {} bytes left", count, left));
   const size_t rows = static_cast<size_t>(std::max(count, 0));
   mRows.reserve(rows);
   mAt.reserve(rows);
   mNames.Reserve(rows);
   for (size_t i = 0; i < rows; ++i) {
-    auto info = std::make_shared<AssetBundleFileInfo>();
-    info->Import(reader);
+    InfoPtr info = ReadRow(plain, at);
     if (!AssetBundleCatalogMgr::IsValidMd5(info->md5) || !AssetBundleCatalogMgr::IsValidFileName(info->fileName)) {
       engine::Log::Error(fmt::format("[error] catalog row {} left out: fileName={}, md5={}", i, info->fileName, info->md5));
       mAt.push_back(nullptr);

@@ -1,5 +1,6 @@
 #pragma once
-// One load of an enciphered catalog, read whole before anything is committed: the bytes deciphered,
+// One load of an enciphered catalog, read whole before anything is committed: the bytes deciphered
+// (a large catalog parsed while its later bytes are still being deciphered),
 // every count and length checked against what remains, rows with unsafe names or digests left out,
 // the rows indexed by name. When a catalog owns the load, each row's dependency positions become
 // rows while the row is still in cache; a row naming a position at or after its own waits until
@@ -16,6 +17,7 @@
 
 namespace Vantor {
 
+class AssetBundleCatalogDecipher;
 class AssetBundleCatalogMgr;
 
 class AssetBundleCatalogReader {
@@ -40,7 +42,8 @@ class AssetBundleCatalogReader {
     const AssetBundleFileInfo* owner;
   };
 
-  void ReadRows(const std::vector<uint8_t>& plain);
+  void ReadRows(AssetBundleCatalogDecipher& plain);
+  static InfoPtr ReadRow(AssetBundleCatalogDecipher& plain, size_t& at);
   void Accept(InfoPtr info);
   bool LinksOnlyEarlierRows(const AssetBundleFileInfo& info, size_t row) const;
   void Link(size_t row);

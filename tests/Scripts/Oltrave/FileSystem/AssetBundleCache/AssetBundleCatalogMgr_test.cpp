@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleCatalogDecipher.h"
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/BundleRecordTest.h"
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
@@ -298,6 +299,66 @@ TEST_F(CatalogLoadTest, CatalogThatFailsToReadLinksAndTellsNothing) {
   EXPECT_EQ(log.CountPrefix("[error] catalog read failed:"), 1u);
 }
 
+// A catalog large enough to be parsed while it is still being deciphered: a first row longer than a
+// deciphered piece, rows linked back and ahead, a row left out, and a truncated copy that fails with
+// the offsets of the whole catalog.
+class LargeCatalogTest : public CatalogLoadTest {
+ protected:
+  static std::vector<RowSpec> Rows() {
+    std::vector<RowSpec> rows;
+    rows.emplace_back("long/" + std::string(100000, 'n') + ".assetbundle", FakeMd5(0), 1, 0, Info::EscryptType::Null, 0,
+                      std::vector<int>{2999});
+    for (int i = 1; i < 3000; ++i) {
+      std::vector<int> deps;
+      if (i % 3 == 0) deps = {i - 1, i + 1 < 3000 ? i + 1 : 0};
+      rows.emplace_back("lobby/bundles/ui/window_" + std::to_string(i) + ".assetbundle", FakeMd5(i), i, i % 18,
+                        Info::EscryptType::Null, 0, deps);
+    }
+    rows[1500].fileName = "../escape.assetbundle";
+    rows[1501].deps = {1500, 1499};
+    return rows;
+  }
+};
+
+TEST_F(LargeCatalogTest, ReadsAsASmallOneDoes) {
+  const auto rows = Rows();
+  const auto plain = PlainCatalog(rows);
+  ASSERT_GE(plain.size(), Vantor::AssetBundleCatalogDecipher::kWorkerBytes);
+  Catalog target;
+  target.LoadCatalogBytes(Encipher(plain));
+  ASSERT_EQ(target.infos().size(), 2999u);
+  EXPECT_EQ(log.texts(engine::LogLevel::Error),
+            (std::vector<std::string>{"[error] catalog row 1500 left out: fileName=../escape.assetbundle, md5=" + FakeMd5(1500),
+                                      "[error] catalog dependency 1500 of lobby/bundles/ui/window_1501.assetbundle is not a row"}));
+  size_t at = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i == 1500) continue;
+    const Info& info = *target.infos()[at++];
+    ASSERT_EQ(info.fileName, rows[i].fileName) << i;
+    EXPECT_EQ(info.md5, rows[i].md5) << i;
+    EXPECT_EQ(info.size, rows[i].size) << i;
+    EXPECT_EQ(info.fileType, rows[i].fileType) << i;
+    EXPECT_EQ(info.depList.size(), i == 1501 ? 1u : rows[i].deps.size()) << i;  // 1501 names the row left out
+  }
+  EXPECT_EQ(target.infos()[0]->depList, std::vector<Info*>{target.infos().back().get()});
+  EXPECT_EQ(target.infoList().Find("lobby/bundles/ui/window_3.assetbundle")->depList[1]->fileName,
+            "lobby/bundles/ui/window_4.assetbundle");
+}
+
+TEST_F(LargeCatalogTest, ATruncatedOneFailsWithTheOffsetsOfTheWholeCatalog) {
+  auto plain = PlainCatalog(Rows());
+  const size_t size = plain.size();
+  plain.resize(size - 1);  // into the last row's release count
+  Catalog target;
+  target.LoadCatalogBytes(Encipher(plain));
+  EXPECT_TRUE(target.infos().empty());
+  EXPECT_TRUE(target.infoList().empty());
+  EXPECT_EQ(log.texts(engine::LogLevel::Error),
+            (std::vector<std::string>{"[error] catalog row 1500 left out: fileName=../escape.assetbundle, md5=" + FakeMd5(1500),
+                                      "[error] catalog read failed:unexpected end of data: 4 bytes needed at offset " +
+                                          std::to_string(size - 4) + ", 3 left"}));
+}
+
 TEST_F(CatalogLoadTest, SecondLoadLinksRelativeToItsOwnRows) {
   const auto stored = Encipher(PlainCatalog({{"a.assetbundle", FakeMd5(1), 10, 0, Info::EscryptType::Null, 0, {1}},
                                              {"b.assetbundle", FakeMd5(2), 10}}));
@@ -369,12 +430,20 @@ TEST(CatalogCipher, KnownAnswerOfTheBuiltInKey) {
 
 TEST(CatalogNames, ValidatesDigestsAndFileNames) {
   EXPECT_TRUE(Catalog::IsValidMd5("0123456789ABCDEF0123456789ABCDEF"));
-  for (const char* bad : {"0123456789abcdef0123456789abcdef", "../x", "", "0123456789ABCDEF0123456789ABCDE"})
+  // The characters just outside the digit and letter ranges, first, inside and last.
+  for (const char* bad : {"0123456789abcdef0123456789abcdef", "../x", "", "0123456789ABCDEF0123456789ABCDE",
+                          ":123456789ABCDEF0123456789ABCDEF", "0123456789ABCDEF@123456789ABCDEF",
+                          "0123456789ABCDEF0123456789ABCDEG", "0123456789ABCDEF0123456789ABCDE/",
+                          "0123456789ABCDEF0123456789ABCD\xc3\x89"})
     EXPECT_FALSE(Catalog::IsValidMd5(bad)) << bad;
-  for (const char* good : {"ui/main.assetbundle", "a", ".a.ab", "a..b.ab", "a/.b/...ab", "x/y/z"})
+  for (const char* good : {"ui/main.assetbundle", "a", ".a.ab", "a..b.ab", "a/.b/...ab", "x/y/z",
+                           "lobby/bundles/ui/window_with_a_long_name.assetbundle", "ui/\xe7\xaa\x97\xe5\x8f\xa3.ab"})
     EXPECT_TRUE(Catalog::IsValidFileName(good)) << good;
   for (const char* bad : {"", "/a.ab", "a/../b.ab", "..", "a\\b.ab", "c:x.ab", "a//b.ab", "./a.ab", "a/", "a/.",
-                          "a/..", ".", "/", "a\x01.ab", "a\tb.ab", "a/\x1f"})
+                          "a/..", ".", "/", "a\x01.ab", "a\tb.ab", "a/\x1f",
+                          // past the first 32 characters, where a vectorised pass works on its tail
+                          "lobby/bundles/ui/window_with_a_long_name:.ab", "lobby/bundles/ui/window_with_a_long_name.a\\",
+                          "lobby/bundles/ui/window_with_a_long_name/..", "lobby/bundles/ui/window_with_a_long_name.ab\x1f"})
     EXPECT_FALSE(Catalog::IsValidFileName(bad)) << bad;
 }
 
