@@ -21,7 +21,7 @@ bool ParseNumber(const std::string& text, double& out) {
 std::string PlayerUsage() {
   return "usage: vantor-player [--resources DIR] [--streaming DIR] [--data DIR] [--offline] [--yes]\n"
          "                     [--fps N] [--max-seconds N] [--log FILE] [--quiet] [--sdk-message TEXT]\n"
-         "                     [--report-frames]\n";
+         "                     [--report-frames] [--trace-routines]\n";
 }
 
 std::optional<PlayerOptions> ParsePlayerOptions(int argc, char** argv, std::string& error) {
@@ -47,6 +47,7 @@ std::optional<PlayerOptions> ParsePlayerOptions(int argc, char** argv, std::stri
     else if (arg == "--yes") o.yes = true;
     else if (arg == "--quiet") o.quiet = true;
     else if (arg == "--report-frames") o.reportFrames = true;
+    else if (arg == "--trace-routines") o.traceRoutines = true;
     else if (arg == "--resources" && value(v)) o.resources = v;
     else if (arg == "--streaming" && value(v)) o.streaming = v;
     else if (arg == "--data" && value(v)) o.data = v;

@@ -16,6 +16,7 @@ struct PlayerOptions {
   std::filesystem::path logFile;
   bool quiet = false;
   bool reportFrames = false;  // also tell the frame in which the entry ran
+  bool traceRoutines = false;  // log every routine's waits and resumptions with their frame
   std::vector<std::string> sdkMessages;
   std::string scene = "Start";
 };

@@ -18,6 +18,7 @@
 #include "engine/io/Log.h"
 #include "engine/player/Application.h"
 #include "engine/player/Player.h"
+#include "engine/routine/Scheduler.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   SetUpEnvironment(*options);
 
   engine::Player player(engine::Player::ClockKind::Real);
+  engine::Scheduler::SetTrace(options->traceRoutines);
   if (!engine::Scenes::LoadNow(options->scene)) {
     std::fprintf(stderr, "the start scene \"%s\" is missing from %s\n", options->scene.c_str(),
                  options->resources.string().c_str());

@@ -100,6 +100,12 @@ void PackageLoader::Begin(std::shared_ptr<LoadHandle> handle, Kind kind, bool as
     return;
   }
   std::vector<size_t> missing = package_.content_.Missing(pending.bundles);
+  // A raw file on disk has nothing left to load (its bytes are read when asked for): it is ready
+  // now, so a routine that waits on it goes on in this frame.
+  if (missing.empty() && kind == Kind::Raw) {
+    Complete(pending);
+    return;
+  }
   if (!missing.empty()) {
     pending.download = package_.MakeJob(missing, Package::kLoadDownloadParallel, Package::kLoadDownloadRetries,
                                         Package::kLoadDownloadTimeout);

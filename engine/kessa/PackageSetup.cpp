@@ -71,7 +71,10 @@ void PackageSetup::Begin() {
     return End();
   }
   manifest_ = std::make_shared<const Manifest>(std::move(*manifest));
-  check_ = std::make_unique<CacheCheck>(package_->CheckEntries(*manifest_, {}), package_->checkLevel_);
+  std::vector<CacheCheck::Entry> entries = package_->CheckEntries(*manifest_, {});
+  // No file of the manifest is cached (a first start): nothing to check, nothing to wait for.
+  if (entries.empty()) return End();
+  check_ = std::make_unique<CacheCheck>(std::move(entries), package_->checkLevel_);
 }
 
 void PackageSetup::Step() {
@@ -81,8 +84,8 @@ void PackageSetup::Step() {
 
 void PackageSetup::End() {
   if (!package_->isAlive()) return Fail(fmt::format("package {} was removed during its set-up", NameCheck::Quote(package_->name())));
-  if (check_) {
-    CacheCheck::Result result = check_->Take();
+  if (manifest_) {
+    CacheCheck::Result result = check_ ? check_->Take() : CacheCheck::Result{};
     for (const std::string& removed : result.removed)
       ManagerLog::Warning(fmt::format("package {}: cached file {} failed the {} check and was deleted",
                                       NameCheck::Quote(package_->name()), removed, CheckLevelName(package_->checkLevel_)));

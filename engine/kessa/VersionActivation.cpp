@@ -61,10 +61,13 @@ void VersionActivation::Step() {
     if (!work_->finished()) return;
     return End();
   }
-  if (!fetch_->Poll()) return;
-  if (!fetch_->succeeded()) return Refuse(fetch_->error());
-  if (stage_ == Stage::Hash) return TakeHash();
-  StartWork(fetch_->TakeBody());
+  while (fetch_->Poll()) {
+    if (!fetch_->succeeded()) return Refuse(fetch_->error());
+    if (stage_ == Stage::Manifest) return StartWork(fetch_->TakeBody());
+    TakeHash();
+    // The manifest asked for beside the digest may have arrived with it: take it in this frame.
+    if (stage_ != Stage::Manifest || isDone()) return;
+  }
 }
 
 void VersionActivation::TakeHash() {

@@ -28,7 +28,10 @@ RoutineHandle StartFreeRoutine(Routine routine) { return Scheduler::Get().Start(
 
 namespace detail {
 
-void ParkAwaiter::await_suspend(std::coroutine_handle<>) noexcept { state->wait = std::move(plan); }
+void ParkAwaiter::await_suspend(std::coroutine_handle<>) noexcept {
+  state->wait = std::move(plan);
+  Scheduler::Get().TraceWait(*state);
+}
 
 void PromiseBase::unhandled_exception() noexcept {
   if (state) state->error = std::current_exception();
@@ -110,9 +113,9 @@ RoutineHandle StartNested(RoutineState* parent, Routine routine) {
   return Scheduler::Get().Start(std::move(routine), host);
 }
 
-ParkAwaiter PromiseBase::await_transform(Routine&& routine) {
+ParkAwaiter PromiseBase::await_transform(Routine&& routine, Here at) {
   RoutineHandle nested = StartNested(state, std::move(routine));
-  return MakePark(state, nested);
+  return Traced(MakePark(state, nested), "routine", at);
 }
 
 std::shared_ptr<RoutineState> AdoptTaskCoroutine(std::coroutine_handle<> handle) {

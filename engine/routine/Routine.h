@@ -26,6 +26,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <utility>
 
 #include "engine/core/Object.h"
@@ -43,6 +44,8 @@ struct WaitSpec {
   long long minFrame = 0;       // not resumed before this frame
   std::function<bool()> ready;  // empty: ready as soon as minFrame is reached
   const RoutineState* joins = nullptr;  // the routine awaited: its end resumes this one at once
+  const char* kind = "";                // what is awaited, and where: for the scheduler's trace
+  std::source_location where;
 };
 
 // Handle of a started routine. Copies share the routine; a default handle is null.
@@ -115,29 +118,38 @@ struct PromiseBase {
 
   void unhandled_exception() noexcept;
 
-  auto await_transform(wait::NextFrame w) { return MakePark(state, w); }
-  auto await_transform(wait::EndOfFrame w) { return MakePark(state, w); }
-  auto await_transform(wait::Seconds w) { return MakePark(state, w); }
-  auto await_transform(wait::RealSeconds w) { return MakePark(state, w); }
-  auto await_transform(wait::While w) { return MakePark(state, std::move(w)); }
-  auto await_transform(wait::Until w) { return MakePark(state, std::move(w)); }
-  auto await_transform(const RoutineHandle& h) { return MakePark(state, h); }
-  auto await_transform(WaitObject& o) { return MakePark(state, o); }
+  using Here = std::source_location;
+  auto await_transform(wait::NextFrame w, Here at = Here::current()) { return Traced(MakePark(state, w), "next frame", at); }
+  auto await_transform(wait::EndOfFrame w, Here at = Here::current()) { return Traced(MakePark(state, w), "end of frame", at); }
+  auto await_transform(wait::Seconds w, Here at = Here::current()) { return Traced(MakePark(state, w), "seconds", at); }
+  auto await_transform(wait::RealSeconds w, Here at = Here::current()) {
+    return Traced(MakePark(state, w), "real seconds", at);
+  }
+  auto await_transform(wait::While w, Here at = Here::current()) { return Traced(MakePark(state, std::move(w)), "while", at); }
+  auto await_transform(wait::Until w, Here at = Here::current()) { return Traced(MakePark(state, std::move(w)), "until", at); }
+  auto await_transform(const RoutineHandle& h, Here at = Here::current()) { return Traced(MakePark(state, h), "routine", at); }
+  auto await_transform(WaitObject& o, Here at = Here::current()) { return Traced(MakePark(state, o), "wait object", at); }
   template <class W>
     requires std::is_base_of_v<WaitObject, W>
-  auto await_transform(const std::shared_ptr<W>& o) {
-    return MakePark(state, std::static_pointer_cast<WaitObject>(o));
+  auto await_transform(const std::shared_ptr<W>& o, Here at = Here::current()) {
+    return Traced(MakePark(state, std::static_pointer_cast<WaitObject>(o)), "wait object", at);
   }
   template <class W>
     requires std::is_base_of_v<WaitObject, W>
-  auto await_transform(const Ref<W>& o) {
-    return MakePark(state, *o);
+  auto await_transform(const Ref<W>& o, Here at = Here::current()) {
+    return Traced(MakePark(state, *o), "wait object", at);
   }
-  ParkAwaiter await_transform(Routine&& routine);
+  ParkAwaiter await_transform(Routine&& routine, Here at = Here::current());
   template <class T>
-  auto await_transform(Task<T>&& task);
+  auto await_transform(Task<T>&& task, Here at = Here::current());
   template <class T>
-  auto await_transform(Task<T>& task);
+  auto await_transform(Task<T>& task, Here at = Here::current());
+
+  static ParkAwaiter Traced(ParkAwaiter park, const char* kind, Here at) {
+    park.plan.kind = kind;
+    park.plan.where = at;
+    return park;
+  }
 };
 
 struct FinalAwaiter {

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "engine/core/SceneObject.h"
 #include "engine/io/Log.h"
 #include "engine/player/Time.h"
@@ -28,7 +30,36 @@ void LogEscaped(const std::exception_ptr& error) {
     Log::Exception("unknown exception escaped a routine");
   }
 }
+bool gTrace = false;
+
+// "Vantor::AOT_Start::CoStart" of "engine::Routine Vantor::AOT_Start::CoStart()".
+std::string_view ShortFunction(std::string_view name) {
+  name = name.substr(0, name.find('('));
+  const size_t space = name.rfind(' ');
+  return space == std::string_view::npos ? name : name.substr(space + 1);
+}
+
+std::string Where(const WaitSpec& wait) {
+  return fmt::format("{}:{}", ShortFunction(wait.where.function_name()), wait.where.line());
+}
+
 }  // namespace
+
+void Scheduler::SetTrace(bool on) { gTrace = on; }
+
+void Scheduler::TraceWait(RoutineState& state) const {
+  if (!gTrace) return;
+  state.parkedFrame = Time::frameCount();
+  Log::Info(fmt::format("[routine] frame {} {} {:.1f} ms: {} waits on {}", state.parkedFrame, inEndOfFrame_ ? "end" : "update",
+                        Time::realtimeSinceStartup() * 1000, Where(state.wait), state.wait.kind));
+}
+
+void Scheduler::TraceResume(const RoutineState& state) const {
+  if (!gTrace || state.wait.where.line() == 0) return;
+  Log::Info(fmt::format("[routine] frame {} {} {:.1f} ms: {} resumes after {} (waited since frame {})", Time::frameCount(),
+                        inEndOfFrame_ ? "end" : "update", Time::realtimeSinceStartup() * 1000, Where(state.wait),
+                        state.wait.kind, state.parkedFrame));
+}
 
 Scheduler& Scheduler::Get() {
   auto& instance = Instance();
@@ -119,6 +150,7 @@ bool Scheduler::HostGone(const RoutineState& state) const {
 }
 
 void Scheduler::Resume(const std::shared_ptr<RoutineState>& state) {
+  TraceResume(*state);
   state->wait = WaitSpec{};
   state->running = true;
   ++depth_;

@@ -20,6 +20,7 @@ struct RoutineState : std::enable_shared_from_this<RoutineState> {
   bool running = false;
   bool stopRequested = false;
   WaitSpec wait;
+  long long parkedFrame = 0;  // the frame of the last suspension (traced only)
   std::exception_ptr error;
   std::vector<std::weak_ptr<RoutineState>> joiners;  // routines that await this one
 };
@@ -40,6 +41,11 @@ class Scheduler {
   bool inEndOfFramePhase() const { return inEndOfFrame_; }
   size_t liveCount() const;
 
+  // Trace: when on, every suspension and resumption is logged with the frame, the awaiting
+  // function and line, and what it waits on. Off by default; off, it costs a test per suspension.
+  static void SetTrace(bool on);
+  void TraceWait(RoutineState& state) const;
+
   ~Scheduler();
 
  private:
@@ -52,6 +58,8 @@ class Scheduler {
 
   std::vector<std::shared_ptr<RoutineState>> states_;
   std::vector<std::shared_ptr<RoutineState>> spare_;  // the phases' snapshot buffer
+  void TraceResume(const RoutineState& state) const;
+
   bool inEndOfFrame_ = false;
   int depth_ = 0;
 };

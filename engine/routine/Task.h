@@ -138,14 +138,14 @@ class TaskSource {
 };
 
 template <class T>
-auto detail::PromiseBase::await_transform(Task<T>& task) {
+auto detail::PromiseBase::await_transform(Task<T>& task, Here at) {
   auto shared = task.shared();
   if (!shared) shared = std::make_shared<TaskShared<T>>();  // an empty task never completes
-  return detail::TaskAwaiter<T>{MakeTaskPark(state, [shared] { return shared->done; }), shared};
+  return detail::TaskAwaiter<T>{Traced(MakeTaskPark(state, [shared] { return shared->done; }), "task", at), shared};
 }
 template <class T>
-auto detail::PromiseBase::await_transform(Task<T>&& task) {
-  return await_transform(task);
+auto detail::PromiseBase::await_transform(Task<T>&& task, Here at) {
+  return await_transform(task, at);
 }
 
 }  // namespace engine

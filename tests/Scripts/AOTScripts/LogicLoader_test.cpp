@@ -194,6 +194,27 @@ TEST_F(LogicLoaderTest, TheEntryRunsAtTheEndOfTheFrameInWhichTheTextWasSet) {
   EXPECT_EQ(log.texts()[size_t(before)], "phase: late update, text 正在进入游戏");
 }
 
+// The module, its symbols and its signature are on disk once the code package is up to date: their
+// reads cost no frame, so only the chain's two waits of one frame lie between the download's end
+// and the entry.
+TEST_F(LogicLoaderTest, OnlyTheChainsOwnWaitsLieBetweenTheCodeDownloadAndTheEntry) {
+  Publish({});
+  auto phasesObject = SceneObject::Create("phases");
+  phasesObject->KeepAcrossLoads();
+  phasesObject->Attach<FramePhases>();
+  RunStartUp();
+  const int downloaded = log.IndexOf("AOT_Start CoLoadDLLAsset finished");
+  const int loaded = log.IndexOf("AOT_Start CoLoadDLL success:Assembly-Logic", downloaded);
+  const int entry = log.IndexOf("sample module: Run", loaded);
+  ASSERT_TRUE(downloaded >= 0 && loaded > downloaded && entry > loaded) << log.Dump();
+  auto updatesBetween = [&](int from, int to) {
+    const auto texts = log.texts();
+    return std::count(texts.begin() + from, texts.begin() + to, std::string("phase: update"));
+  };
+  EXPECT_EQ(updatesBetween(downloaded, loaded), 0) << "the reads wait for nothing";
+  EXPECT_EQ(updatesBetween(loaded, entry), 2) << "the load's wait of one frame, then the chain's";
+}
+
 // A warm start (nothing to download): the bar jumps from its simulated value to 1 as soon as the
 // asset system has started, and stays there.
 TEST_F(LogicLoaderTest, TheBarIsAtOneFromTheKeyTableStepOn) {

@@ -197,7 +197,6 @@ TEST_F(HandlesTest, AsynchronousLoadsCompleteInALaterFrame) {
   auto package = Ready();
   auto low = package->OpenAssetAsync<engine::TextAsset>("lobby_txt", 0);
   auto high = package->OpenAssetAsync<engine::Template>("GameStart_Lobby_prefab", 10);
-  auto raw = package->OpenRawFileAsync("Assembly-Logic");
   EXPECT_FALSE(low->isDone());
   EXPECT_TRUE(low->isValid()) << "a loading handle is valid";
   EXPECT_TRUE(low->keepWaiting());
@@ -206,12 +205,31 @@ TEST_F(HandlesTest, AsynchronousLoadsCompleteInALaterFrame) {
   EXPECT_TRUE(low->isDone());
   EXPECT_EQ(low->As<engine::TextAsset>()->text(), "lobby");
   EXPECT_TRUE(high->As<engine::Template>());
-  EXPECT_EQ(raw->text(), content.BytesOf(code));
   auto released = package->OpenAssetAsync("lobby_txt");
   released->Release();
   Step();
   EXPECT_FALSE(released->isValid());
   EXPECT_EQ(package->BundleHolders("lobby"), 2) << "a load released while pending holds nothing";
+}
+
+// A raw file is read when its bytes are asked for: on disk, its asynchronous handle has nothing
+// left to wait for, so a routine awaiting it goes on in the same frame.
+TEST_F(HandlesTest, AnAsynchronousRawFileOnDiskIsReadyAtOnceAndOneToDownloadIsNot) {
+  auto package = Ready();
+  auto raw = package->OpenRawFileAsync("Assembly-Logic");
+  EXPECT_EQ(raw->status(), OpStatus::Succeeded) << raw->error();
+  EXPECT_FALSE(raw->keepWaiting());
+  EXPECT_EQ(raw->text(), content.BytesOf(code));
+  raw->Release();
+  EXPECT_FALSE(raw->isValid());
+  kessa::Manager::RemovePackage("DefaultPackage");
+
+  std::filesystem::remove(CachedFile(content, code));
+  auto again = SetUpPackage("DefaultPackage");
+  auto pending = again->OpenRawFileAsync("Assembly-Logic");
+  EXPECT_FALSE(pending->isDone()) << "its bundle has to be downloaded first";
+  EXPECT_TRUE(pending->keepWaiting());
+  EXPECT_FALSE(pending->bytes());
 }
 
 TEST_F(HandlesTest, ScenesLoadInSingleModeAndReleaseTheSceneTheyReplace) {

@@ -120,6 +120,33 @@ TEST_F(PackageSetupTest, TheShippedManifestServesWhenNothingIsSaved) {
   EXPECT_EQ(package->DownloadMissing(5, 3, 60)->totalCount(), 3u) << "shipped files are never downloaded";
 }
 
+// Only cached files need the check on the worker: with none (a first start on a shipped manifest)
+// the set-up ends inside its call, so the package's update can begin in the same frame.
+TEST_F(PackageSetupTest, WithNoFileCachedTheSetUpEndsAtOnceAndWithOneItWaitsForTheCheck) {
+  content.WriteShipped(shipped, {});
+  auto folder = shipped / "kessu" / "DefaultPackage";
+  const std::string json = content.Json();
+  TestContent::Write(folder / "PackageManifest_DefaultPackage.version", "1.0.3");
+  TestContent::Write(folder / "PackageManifest_DefaultPackage_1.0.3.json", json);
+  TestContent::Write(folder / "PackageManifest_DefaultPackage_1.0.3.hash", kessa::ManifestFiles::HashText(json));
+  auto first = Manager::AddPackage("DefaultPackage");
+  auto setup = first->Setup({});
+  EXPECT_EQ(setup->status(), kessa::OpStatus::Succeeded) << setup->error();
+  EXPECT_TRUE(first->isSetUp());
+  EXPECT_EQ(first->activeVersion(), "1.0.3");
+  EXPECT_TRUE(logger->Has('L', "package \"DefaultPackage\" set up with version \"1.0.3\": 0 of 4 files cached")) << logger->Dump();
+  EXPECT_EQ(first->DownloadMissing(5, 3, 60)->totalCount(), 4u);
+  Manager::RemovePackage("DefaultPackage");
+
+  TestContent::Write(CachedFile(content, good), content.BytesOf(good));
+  auto second = Manager::AddPackage("DefaultPackage");
+  auto checked = second->Setup({});
+  EXPECT_FALSE(checked->isDone()) << "a cached file is checked on the worker";
+  ASSERT_TRUE(RunUntil([&] { return checked->isDone(); }));
+  EXPECT_EQ(checked->status(), kessa::OpStatus::Succeeded) << checked->error();
+  EXPECT_EQ(second->DownloadMissing(5, 3, 60)->totalCount(), 3u);
+}
+
 TEST_F(PackageSetupTest, ASecondSetupIsRefused) {
   auto package = SetUpPackage("DefaultPackage");
   auto again = package->Setup({});

@@ -352,4 +352,44 @@ TEST_F(RoutineTest, TaskSourceCompletesAWaitingRoutine) {
   EXPECT_EQ(got, "ready");
 }
 
+struct Traced {
+  static Routine Waits(int* line) {
+    *line = __LINE__ + 1;
+    co_await wait::NextFrame();
+  }
+};
+
+// The lines of the trace that end with ending, whatever the compiler calls the anonymous namespace.
+std::vector<std::string> TraceLines(const testing_support::LogCapture& log, const std::string& ending) {
+  std::vector<std::string> out;
+  for (const std::string& text : log.texts())
+    if (text.starts_with("[routine] ") && text.ends_with(ending)) out.push_back(text.substr(0, text.size() - ending.size()));
+  return out;
+}
+
+TEST_F(RoutineTest, TheTraceTellsEachWaitAndResumptionWithItsFrameFunctionAndLine) {
+  struct TraceOn {
+    TraceOn() { Scheduler::SetTrace(true); }
+    ~TraceOn() { Scheduler::SetTrace(false); }
+  };
+  int line = 0;
+  {
+    TraceOn on;
+    host->StartRoutine(Traced::Waits(&line));
+    Step();
+  }
+  const std::string where = "Traced::Waits:" + std::to_string(line);
+  auto waits = TraceLines(log, where + " waits on next frame");
+  ASSERT_EQ(waits.size(), 1u) << log.Dump();
+  EXPECT_TRUE(waits[0].starts_with("[routine] frame 0 update 0.0 ms: ")) << waits[0];
+  auto resumed = TraceLines(log, where + " resumes after next frame (waited since frame 0)");
+  ASSERT_EQ(resumed.size(), 1u) << log.Dump();
+  EXPECT_TRUE(resumed[0].starts_with("[routine] frame 1 update 16.7 ms: ")) << resumed[0];
+
+  log.Clear();
+  host->StartRoutine(Traced::Waits(&line));
+  Step();
+  EXPECT_FALSE(log.HasPrefix("[routine] ")) << "off, the trace writes nothing";
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "DownloadTest.h"
 #include "engine/io/Files.h"
 #include "engine/kessa/ManifestDigest.h"
+#include "engine/net/HttpClient.h"
 
 namespace {
 
@@ -188,6 +189,23 @@ TEST_F(FaultsTest, WithoutASavedManifestItsDigestAndItAreAskedForAtOnce) {
   EXPECT_EQ(asked, (std::set<std::string>{".hash", ".json"})) << "no frame ran in between";
   ASSERT_TRUE(RunUntil([&] { return update->isDone(); }));
   EXPECT_EQ(update->status(), OpStatus::Succeeded) << update->error();
+}
+
+// Both answers are in before the frame: the frame that takes the digest also takes the manifest and
+// hands it to the worker, which saves it and the active version without another frame.
+TEST_F(FaultsTest, AManifestThatArrivedWithItsDigestIsTakenInTheSameFrame) {
+  auto package = SetUpPackage("DefaultPackage", Options());
+  auto update = package->ActivateVersion("1.0.0", 10);
+  ASSERT_TRUE(engine::net::HttpClient::Shared().WaitUntilIdle(std::chrono::seconds(5)));
+  Step();
+  const auto active = CacheRoot("DefaultPackage") / "active.version";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (engine::files::ReadText(active) != "1.0.0" && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(engine::files::ReadText(active), "1.0.0") << "the worker did not get the manifest in that frame";
+  ASSERT_TRUE(RunUntil([&] { return update->isDone(); }));
+  EXPECT_EQ(update->status(), OpStatus::Succeeded) << update->error();
+  EXPECT_EQ(package->activeVersion(), "1.0.0");
 }
 
 TEST_F(FaultsTest, ErrorAnswersMoveToTheFallbackAddress) {
