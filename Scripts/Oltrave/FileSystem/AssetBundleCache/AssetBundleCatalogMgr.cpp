@@ -50,11 +50,16 @@ std::string ShippedPath(const std::string& name) { return FileSystemSetting::Get
 
 }  // namespace
 
+// One walk over the rows: each is unlinked and let go while it is in cache (the map, dropped first,
+// holds no other reference). Rows held elsewhere live on unlinked; nothing runs between two rows
+// but their destructors, which read no other row.
 AssetBundleCatalogMgr::~AssetBundleCatalogMgr() {
-  for (const auto& info : mInfoList) {
+  mInfoDic = AssetBundleInfoMap();
+  for (InfoPtr& info : mInfoList) {
     info->catalog = nullptr;
     info->depList.clear();
     info->releaseDepList.clear();
+    info.reset();
   }
 }
 

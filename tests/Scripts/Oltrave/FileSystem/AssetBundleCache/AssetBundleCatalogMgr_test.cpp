@@ -287,6 +287,22 @@ TEST_F(CatalogLoadTest, LinksMadeWhileReadingMatchOneLinkPassAfterIt) {
                                       "[error] catalog dependency 60 of d.assetbundle is not a row"}));
 }
 
+// A row held past its catalog is left unlinked; the rows no one else holds go with the catalog.
+TEST_F(CatalogLoadTest, RowsOutlivingTheirCatalogAreUnlinked) {
+  auto target = std::make_unique<Catalog>();
+  target->LoadCatalogBytes(Encipher(PlainCatalog({{"a.assetbundle", FakeMd5(1), 10, 0, Info::EscryptType::Null, 0, {1}, {1}},
+                                                  {"b.assetbundle", FakeMd5(2), 10, 0, Info::EscryptType::Null, 0, {0}}})));
+  ASSERT_EQ(target->infos().size(), 2u);
+  std::shared_ptr<Info> held = target->infos()[0];
+  std::weak_ptr<Info> other = target->infos()[1];
+  ASSERT_EQ(held->depList.size(), 1u);
+  target.reset();
+  EXPECT_EQ(held->catalog, nullptr);
+  EXPECT_TRUE(held->depList.empty());
+  EXPECT_TRUE(held->releaseDepList.empty());
+  EXPECT_TRUE(other.expired());
+}
+
 TEST_F(CatalogLoadTest, CatalogThatFailsToReadLinksAndTellsNothing) {
   auto plain = PlainCatalog({{"a.assetbundle", FakeMd5(1), 10, 0, Info::EscryptType::Null, 0, {-1}},
                              {"b.assetbundle", FakeMd5(2), 10, 0, Info::EscryptType::Null, 0, {0}}});
