@@ -8,7 +8,9 @@
 #         files three at a time; the span on nginx's clock and the ratio player / curl;
 #   warm  the player again with everything cached: its time and the number of frames to entry;
 #   fast  the cold start-up again (fresh data folder) with the frame cap lifted (--fps 10000): its
-#         time to entry against curl's wall time for the same fetches.
+#         time to entry against curl's wall time for the same fetches;
+#   trace a cold and a warm start-up again with the player's routine trace: per frame, what the
+#         routines that went on in it had waited for (not measured: the trace writes a line per wait).
 # Each number is printed beside its target. Missing a target is reported, not an error: the exit
 # status is non-zero only when something fails (build, content, nginx, the player, curl).
 # usage: bench/startup.sh            environment: BENCH_PRESET (release; default to skip it)
@@ -26,6 +28,7 @@ entry_line="Tamrix_Start.Run: the logic module has taken over"  # the sample mod
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vantor-startup.XXXXXX")
 nginx_pid=
 player_pid=
+trace=
 cleanup() {
   if [[ -n $player_pid ]]; then kill "$player_pid" 2>/dev/null || true; fi
   if [[ -n $nginx_pid ]]; then kill "$nginx_pid" 2>/dev/null || true; fi
@@ -130,7 +133,7 @@ run_player() {
   local name=$1 rate=${2:-$fps} data=${3:-$tmp/data} out=$tmp/$1.out log=$tmp/$1.log seen='' rc=0
   launch_epoch=$EPOCHREALTIME
   "$build/bin/vantor-player" --resources "$tmp/resources" --streaming "$content/shipped" --data "$data" \
-    --yes --fps "$rate" --max-seconds 60 --quiet --report-frames --log "$log" > "$out" 2>&1 &
+    --yes --fps "$rate" --max-seconds 60 --quiet --report-frames --log "$log" ${trace:+--trace-routines} > "$out" 2>&1 &
   player_pid=$!
   while kill -0 "$player_pid" 2> /dev/null; do
     if grep -qF "$entry_line" "$log" 2> /dev/null; then seen=$EPOCHREALTIME; break; fi
@@ -288,3 +291,32 @@ echo "cold start-up with the frame cap lifted (--fps $fast_fps, fresh data folde
 echo "  time to entry       $entry_s s (player's line), frame $entry_frame"
 echo "  curl, same fetches  $curl_wall ms wall (the median run above, starting curl 4 times)"
 echo "  ratio player / curl $fast_ratio   (target: at most $ratio_target) $(verdict "$fast_ratio" "$ratio_target" "<=")"
+
+# --- where the frames go -------------------------------------------------------------------------
+# frame_trace LOG: up to the entry, one line per frame with the waits that ended in it (the
+# simulated bar's end-of-frame steps and the joins of routines that ended left out).
+frame_trace() {
+  awk -v entry="$entry_line" 'index($0, entry) { exit }
+    / resumes after / && !/CoVirtualSlider/ && !/resumes after routine/ {
+      match($0, /\[routine\] frame [0-9]+/); f = substr($0, RSTART + 16, RLENGTH - 16)
+      w = $0; sub(/^.* ms: /, "", w); sub(/ resumes after /, " ", w); sub(/ \(waited since frame /, " since ", w); sub(/\)$/, "", w)
+      sub(/^[A-Za-z_]+::/, "", w)
+      if (!((f, w) in seen)) { order[f, ++n[f]] = w }
+      seen[f, w]++; if (f + 0 > last) last = f + 0
+    }
+    END {
+      for (f = 1; f <= last; ++f) {
+        text = ""
+        for (i = 1; i <= n[f]; ++i) { w = order[f, i]; text = text (i > 1 ? "; " : "") w (seen[f, w] > 1 ? " (x" seen[f, w] ")" : "") }
+        printf "    frame %3d  %s\n", f, text == "" ? "(no wait ended)" : text
+      }
+    }' "$1"
+}
+trace=1
+run_player trace-cold "$fps" "$tmp/data-trace"
+echo
+echo "frame trace of a cold start-up (entry in frame $entry_frame; per frame, the waits that ended in it)"
+frame_trace "$tmp/trace-cold.log"
+run_player trace-warm "$fps" "$tmp/data-trace"
+echo "frame trace of a warm start-up (entry in frame $entry_frame)"
+frame_trace "$tmp/trace-warm.log"

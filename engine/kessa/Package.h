@@ -83,6 +83,8 @@ class Package : public std::enable_shared_from_this<Package> {
   // released.
   std::shared_ptr<PackageSceneLoad> OpenScene(const std::string& location, int priority = 0);
   std::shared_ptr<RawFileLoad> OpenRawFile(const std::string& location);
+  // A raw file's bytes are read when asked for: on disk, the asynchronous handle is ready at once;
+  // otherwise it downloads the file first.
   std::shared_ptr<RawFileLoad> OpenRawFileAsync(const std::string& location, int priority = 0);
 
   // Closes the bundles that no handle holds.

@@ -1,8 +1,9 @@
 // Flow of a load: Begin resolves the location (a failure ends the handle at once), then either
-// completes at once (synchronous: Acquire, read) or queues a Pending entry. Update walks the queue
-// by priority: an entry whose bundles are missing waits for its own download job; once they are on
-// disk it is completed like a synchronous load. A scene then waits for the engine's switch, after
-// which the package's previous scene handle is released.
+// completes at once (synchronous: Acquire, read; a raw file on disk, whose bytes are read when asked
+// for) or queues a Pending entry. Update walks the queue by priority: an entry whose bundles are
+// missing waits for its own download job; once they are on disk it is completed like a synchronous
+// load. A scene then waits for the engine's switch, after which the package's previous scene handle
+// is released.
 #include "engine/kessa/PackageLoader.h"
 
 #include <fmt/format.h>
