@@ -27,7 +27,7 @@ namespace {
 constexpr uint64_t kArrivingBytes = 8 << 20;
 constexpr uint64_t kPerFileBytes = 64 * 1024;
 // Threads that flush the files of a batch one by one, this one included.
-constexpr size_t kFlushingThreads = 8;
+constexpr size_t kFlushingThreads = 16;
 
 }  // namespace
 
