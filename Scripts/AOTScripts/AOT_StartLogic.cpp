@@ -129,7 +129,13 @@ engine::Routine AOT_Start::CoLoadDLLAsset() {
   StreamMgr* facade = StreamMgr::Get();
   engine::RoutineHandle codeSetup;
   if (facade) codeSetup = facade->GetCSharpInitCoroutine();
-  co_await codeSetup;
+  // At start-up the set-up has ended already and the wait for it lasts one frame; a running one is
+  // waited for until it ends.
+  if (codeSetup.IsDone()) {
+    co_await engine::wait::NextFrame();
+  } else {
+    co_await codeSetup;
+  }
   _csharpPackage = kessa::Manager::IsSetUp() ? kessa::Manager::FindPackage(CSHARP_PACKAGE_NAME) : nullptr;
   if (!_csharpPackage) {
     engine::Log::Error("AOT_Start CoLoadDLLAsset csharp package not found");

@@ -215,6 +215,28 @@ TEST_F(LogicLoaderTest, OnlyTheChainsOwnWaitsLieBetweenTheCodeDownloadAndTheEntr
   EXPECT_EQ(updatesBetween(loaded, entry), 2) << "the load's wait of one frame, then the chain's";
 }
 
+// The code package's set-up has ended by the time the chain asks for it: that wait lasts one frame.
+TEST_F(LogicLoaderTest, TheWaitForTheEndedCodeSetUpLastsOneFrame) {
+  Publish({});
+  auto phasesObject = SceneObject::Create("phases");
+  phasesObject->KeepAcrossLoads();
+  phasesObject->Attach<FramePhases>();
+  RunStartUp();
+  const auto texts = log.texts();
+  auto mark = [&](const std::string& label) {
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (!texts[i].starts_with("[performance]")) continue;
+      const std::string rest = texts[i].substr(texts[i].find_first_not_of('\t', 13));
+      if (rest.starts_with(" " + label + " ")) return i;
+    }
+    return texts.size();
+  };
+  const size_t started = mark("LoadFileSystem"), waited = mark("CoLoadDLLAsset GetCSharpInitCoroutine");
+  ASSERT_LT(waited, texts.size()) << log.Dump();
+  ASSERT_LT(started, waited);
+  EXPECT_EQ(std::count(texts.begin() + long(started), texts.begin() + long(waited), std::string("phase: update")), 1);
+}
+
 // A warm start (nothing to download): the bar jumps from its simulated value to 1 as soon as the
 // asset system has started, and stays there.
 TEST_F(LogicLoaderTest, TheBarIsAtOneFromTheKeyTableStepOn) {
