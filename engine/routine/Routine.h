@@ -37,6 +37,18 @@ namespace engine {
 class Component;
 struct RoutineState;
 
+// Where a co_await stands in the code, for the scheduler's trace. A compiler without the source
+// location builtin (clang before 15 with this library) gets a stand-in that knows nothing.
+#if defined(__cpp_lib_source_location)
+using WaitPlace = std::source_location;
+#else
+struct WaitPlace {
+  static constexpr WaitPlace current() noexcept { return {}; }
+  constexpr unsigned line() const noexcept { return 0; }
+  constexpr const char* function_name() const noexcept { return ""; }
+};
+#endif
+
 // What a suspended routine waits for, as the scheduler polls it.
 struct WaitSpec {
   enum class Phase { Update, EndOfFrame };
@@ -45,7 +57,7 @@ struct WaitSpec {
   std::function<bool()> ready;  // empty: ready as soon as minFrame is reached
   const RoutineState* joins = nullptr;  // the routine awaited: its end resumes this one at once
   const char* kind = "";                // what is awaited, and where: for the scheduler's trace
-  std::source_location where;
+  WaitPlace where;
 };
 
 // Handle of a started routine. Copies share the routine; a default handle is null.
@@ -118,7 +130,7 @@ struct PromiseBase {
 
   void unhandled_exception() noexcept;
 
-  using Here = std::source_location;
+  using Here = WaitPlace;
   auto await_transform(wait::NextFrame w, Here at = Here::current()) { return Traced(MakePark(state, w), "next frame", at); }
   auto await_transform(wait::EndOfFrame w, Here at = Here::current()) { return Traced(MakePark(state, w), "end of frame", at); }
   auto await_transform(wait::Seconds w, Here at = Here::current()) { return Traced(MakePark(state, w), "seconds", at); }
