@@ -39,16 +39,16 @@ AssetBundleCatalogReader::InfoPtr AssetBundleCatalogReader::ReadRow(AssetBundleC
   const size_t ready = plain.WaitFor(at + kRowWindow);
   if (ready < plain.size()) {
     try {
-      engine::BinaryReader reader(plain.bytes().first(ready), at);
-      auto info = std::make_shared<AssetBundleFileInfo>();
-      info->Import(reader);
-      at = reader.position();
-      return info;
+      return ReadRowIn(plain.bytes().first(ready), at);
     } catch (const engine::BinaryReadError&) {
       plain.WaitFor(plain.size());
     }
   }
-  engine::BinaryReader reader(plain.bytes(), at);
+  return ReadRowIn(plain.bytes(), at);
+}
+
+AssetBundleCatalogReader::InfoPtr AssetBundleCatalogReader::ReadRowIn(std::span<const uint8_t> bytes, size_t& at) {
+  engine::BinaryReader reader(bytes, at);
   auto info = std::make_shared<AssetBundleFileInfo>();
   info->Import(reader);
   at = reader.position();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleFileInfo.h"
@@ -44,6 +45,7 @@ class AssetBundleCatalogReader {
 
   void ReadRows(AssetBundleCatalogDecipher& plain);
   static InfoPtr ReadRow(AssetBundleCatalogDecipher& plain, size_t& at);
+  static InfoPtr ReadRowIn(std::span<const uint8_t> bytes, size_t& at);
   void Accept(InfoPtr info);
   bool LinksOnlyEarlierRows(const AssetBundleFileInfo& info, size_t row) const;
   void Link(size_t row);
