@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "engine/kessa/ManifestDigest.h"
@@ -66,6 +68,15 @@ TEST_F(CacheCheckTest, ReportsDeletedFilesAndFinishes) {
 
 namespace {
 
+// Whether this process has the file open: the check's worker holds it open while it hashes.
+bool IsOpenHere(const std::filesystem::path& file) {
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    if (std::filesystem::read_symlink(fd.path(), ec) == file) return true;
+  }
+  return false;
+}
+
 // A download moves a verified file over a cached one while the check still hashes the old one: the
 // check fails the old file but leaves the new one in place.
 TEST_F(CacheCheckTest, AFileMovedInWhileTheOldOneIsCheckedIsNotDeleted) {
@@ -75,7 +86,11 @@ TEST_F(CacheCheckTest, AFileMovedInWhileTheOldOneIsCheckedIsNotDeleted) {
   auto entry = Entry("big", good, &bad);
   temp.Write("incoming", good);
   CacheCheck check({entry}, CheckLevel::High);
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // hashing 64 MB takes longer than this
+  // Move the new file in only once the worker hashes the old one (hashing 64 MB leaves time).
+  const auto path = std::filesystem::canonical(temp / "big");
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!IsOpenHere(path) && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+  ASSERT_TRUE(IsOpenHere(path)) << "the check never opened the old file";
   std::filesystem::rename(temp / "incoming", temp / "big");
   CacheCheck::Result result = check.Take();
   EXPECT_TRUE(result.passed.empty()) << "the old file failed";
