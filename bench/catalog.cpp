@@ -281,6 +281,17 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// A side filtered out of the run is said so, not shown as a time of 0 that meets the target.
+void PrintRatio(const char* label, const std::vector<double>& ours, double curl) {
+  if (ours.empty() || curl <= 0) {
+    std::printf("  %s  not run\n", label);
+    return;
+  }
+  const double median = Median(ours);
+  std::printf("  %s %8.1f ms  ratio %.2f (target <= 1.50) %s\n", label, median * 1000, median / curl,
+              median / curl <= 1.5 ? "met" : "MISSED");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -316,12 +327,10 @@ int main(int argc, char** argv) {
   }
   if (!WorldSlot()) return 0;  // the download comparison was filtered out
   const World& world = *WorldSlot();
-  const double curl = Median(world.curl), at60 = Median(world.ours60), fast = Median(world.oursFast);
+  const double curl = Median(world.curl);
   std::printf("\n300 bundles, 200 MB, nginx on loopback (median of %zu)\n", world.curl.size());
   std::printf("  curl --parallel --parallel-max 10: %8.1f ms\n", curl * 1000);
-  std::printf("  list downloader, 60 frames/s:      %8.1f ms  ratio %.2f (target <= 1.50) %s\n", at60 * 1000,
-              at60 / curl, at60 / curl <= 1.5 ? "met" : "MISSED");
-  std::printf("  list downloader, free frames:      %8.1f ms  ratio %.2f (target <= 1.50) %s\n", fast * 1000,
-              fast / curl, fast / curl <= 1.5 ? "met" : "MISSED");
+  PrintRatio("list downloader, 60 frames/s:     ", world.ours60, curl);
+  PrintRatio("list downloader, free frames:     ", world.oursFast, curl);
   return 0;
 }
