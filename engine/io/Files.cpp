@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -49,19 +50,34 @@ std::optional<std::vector<uint8_t>> ReadBytes(const fs::path& path) {
   return ReadAll<std::vector<uint8_t>>(path);
 }
 
-bool WriteAtomic(const fs::path& path, std::string_view data) {
+namespace {
+
+// Creates a temporary file beside path that did not exist before: never one another program placed
+// there (a link would have the write land where it points, outside the folder).
+int CreateTemporary(const fs::path& path, fs::path& tmp) {
   static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    tmp = path;
+    tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool WriteAtomic(const fs::path& path, std::string_view data, FolderFlush folderFlush) {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  fs::path tmp = path;
-  tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  fs::path tmp;
+  int fd = CreateTemporary(path, tmp);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) fs::remove(tmp, ec);
-  if (ok) SyncFolder(path.has_parent_path() ? path.parent_path() : fs::path("."));
+  if (ok && folderFlush == FolderFlush::Now) SyncFolder(path.has_parent_path() ? path.parent_path() : fs::path("."));
   return ok;
 }
 

@@ -160,9 +160,13 @@ std::optional<Manifest> PackageCache::ReadManifest(std::string_view version, std
 
 bool PackageCache::SaveManifest(std::string_view version, std::string_view json, std::string_view hash) const {
   if (!NameCheck::IsValid(version)) return false;
-  // The manifest first: a digest without its manifest, or with an older one, is refused on reading.
-  return engine::files::WriteAtomic(ManifestPath(version), json) &&
-         engine::files::WriteAtomic(HashPath(version), hash);
+  // The manifest first: a digest without its manifest, or with an older one, is refused on reading,
+  // so one flush of their folder after both renames is enough.
+  using engine::files::FolderFlush;
+  const bool ok = engine::files::WriteAtomic(ManifestPath(version), json, FolderFlush::ByCaller) &&
+                  engine::files::WriteAtomic(HashPath(version), hash, FolderFlush::ByCaller);
+  engine::files::SyncFolder(ManifestPath(version).parent_path());
+  return ok;
 }
 
 size_t PackageCache::RemoveUnlisted(const std::set<std::string>& keepFiles, std::string_view keepVersion,
