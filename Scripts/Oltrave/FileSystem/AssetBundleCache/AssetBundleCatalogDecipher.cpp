@@ -9,7 +9,7 @@
 
 namespace Vantor {
 
-AssetBundleCatalogDecipher::AssetBundleCatalogDecipher(const std::vector<uint8_t>& stored) : mPlain(stored) {
+AssetBundleCatalogDecipher::AssetBundleCatalogDecipher(std::vector<uint8_t> stored) : mPlain(std::move(stored)) {
   if (mPlain.size() < kWorkerBytes) {
     AssetBundleCatalogMgr::DecryptFile(mPlain);
     mReady.store(mPlain.size(), std::memory_order_release);

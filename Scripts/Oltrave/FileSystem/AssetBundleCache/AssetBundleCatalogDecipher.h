@@ -24,7 +24,8 @@ class AssetBundleCatalogDecipher {
   static constexpr size_t kWorkerBytes = 128 << 10;
   static constexpr size_t kPieceBytes = 32 << 10;
 
-  explicit AssetBundleCatalogDecipher(const std::vector<uint8_t>& stored);
+  // Takes the stored bytes and deciphers them in place.
+  explicit AssetBundleCatalogDecipher(std::vector<uint8_t> stored);
   // Stops the worker after its piece and waits for it.
   ~AssetBundleCatalogDecipher() = default;
   AssetBundleCatalogDecipher(const AssetBundleCatalogDecipher&) = delete;

@@ -157,8 +157,8 @@ void AssetBundleCatalogMgr::LoadCatalogFromFile(const std::string& fileName, std
   PerformanceRecorder::End();
 }
 
-bool AssetBundleCatalogMgr::ReadAndCommit(const Bytes& bytes, AssetBundleCatalogReader& reader) {
-  if (!reader.Read(bytes)) return false;
+bool AssetBundleCatalogMgr::ReadAndCommit(Bytes bytes, AssetBundleCatalogReader& reader) {
+  if (!reader.Read(std::move(bytes))) return false;
   reader.CommitTo(&mInfoList, &mInfoDic);
   return true;
 }
@@ -334,17 +334,17 @@ AssetBundleCatalogMgr::Bytes AssetBundleCatalogMgr::ShippedCatalog(const std::st
   return SyncLoadFromStreamingAssets(ShippedPath(CATALOG_NAME), digest);
 }
 
-void AssetBundleCatalogMgr::LoadCatalogBytes(const Bytes& bytes) {
+void AssetBundleCatalogMgr::LoadCatalogBytes(Bytes bytes) {
   AssetBundleCatalogReader reader(this);
-  if (ReadAndCommit(bytes, reader)) LinkDepAsset(reader);
+  if (ReadAndCommit(std::move(bytes), reader)) LinkDepAsset(reader);
 }
 
-void AssetBundleCatalogMgr::UseCatalog(const Bytes& bytes) {
+void AssetBundleCatalogMgr::UseCatalog(Bytes bytes) {
   PerformanceRecorder::Begin("catalog load");
   if (bytes) {
     PerformanceRecorder::Begin("catalog LoadCatalog");
     AssetBundleCatalogReader reader(this);
-    const bool read = ReadAndCommit(bytes, reader);
+    const bool read = ReadAndCommit(std::move(bytes), reader);
     PerformanceRecorder::End();
     PerformanceRecorder::Begin("catalog LinkDepAsset");
     if (read) LinkDepAsset(reader);
@@ -404,7 +404,7 @@ engine::Routine AssetBundleCatalogMgr::LoadFileSystem() {
       }
     }
   }
-  UseCatalog(catalog);
+  UseCatalog(std::move(catalog));
   mFileExistCache.Init();
   engine::Log::Info(fmt::format("Load catalog use time:{}", engine::Time::realtimeSinceStartup() - start));
   mIsLoadingFinished = true;

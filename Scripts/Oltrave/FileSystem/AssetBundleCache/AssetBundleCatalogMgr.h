@@ -53,7 +53,7 @@ class AssetBundleCatalogMgr {
   bool IsCatalogChanged();
   // Deciphers, parses and links stored catalog bytes into this catalog (what a load does with the
   // bytes it chose), without the performance marks and the copy of protected shipped bundles.
-  void LoadCatalogBytes(const Bytes& bytes);
+  void LoadCatalogBytes(Bytes bytes);
   // Rows added by hand (tests and tools), linked to this catalog but to no dependency.
   void AddInfo(InfoPtr info);
 
@@ -110,7 +110,7 @@ class AssetBundleCatalogMgr {
 
  private:
   // Reads and commits one load and links its rows; returns whether it read whole.
-  bool ReadAndCommit(const Bytes& bytes, AssetBundleCatalogReader& reader);
+  bool ReadAndCommit(Bytes bytes, AssetBundleCatalogReader& reader);
   void LinkDepAsset(AssetBundleCatalogReader& reader);
   void CopyEnscryptFileToDisk();
   void LoadLocalFileList();
@@ -118,7 +118,8 @@ class AssetBundleCatalogMgr {
   static std::optional<std::string> RemoteDigestOf(const std::string& text);
   Bytes CachedCatalog(const std::string& path, const std::string& digest);
   Bytes ShippedCatalog(const std::string& digest);
-  void UseCatalog(const Bytes& bytes);
+  // Takes the bytes: the load deciphers them in place.
+  void UseCatalog(Bytes bytes);
   void MarkDic(const std::map<std::string, AssetBundleFileInfo*>& map, int markId);
   int MarkProtected();
   bool IsReleasable(const AssetBundleFileInfo& info, int markId) const;

@@ -21,10 +21,10 @@ constexpr size_t kRowWindow = 4096;
 
 }  // namespace
 
-bool AssetBundleCatalogReader::Read(const std::optional<std::vector<uint8_t>>& stored) {
+bool AssetBundleCatalogReader::Read(std::optional<std::vector<uint8_t>> stored) {
   if (!stored) return false;
   try {
-    AssetBundleCatalogDecipher plain(*stored);
+    AssetBundleCatalogDecipher plain(std::move(*stored));
     ReadRows(plain);
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("[error] catalog read failed:") + e.what());

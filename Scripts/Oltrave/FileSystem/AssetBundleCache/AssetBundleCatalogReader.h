@@ -30,7 +30,7 @@ class AssetBundleCatalogReader {
 
   // False (and a log line) when the bytes are missing or do not read whole; a catalog of another
   // version reads as no rows.
-  bool Read(const std::optional<std::vector<uint8_t>>& stored);
+  bool Read(std::optional<std::vector<uint8_t>> stored);
   // Moves the rows read into list and map (either may be null).
   void CommitTo(std::vector<InfoPtr>* list, AssetBundleInfoMap* map);
   // Links the rows that waited for later positions and logs the positions that named no row.
