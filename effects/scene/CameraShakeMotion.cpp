@@ -4,6 +4,7 @@
 
 #include "engine/math/Noise.h"
 #include "engine/math/Random.h"
+#include "engine/math/Trig.h"
 
 using namespace engine;
 
@@ -29,13 +30,13 @@ void CameraShakeMotion::Step(Transform& camera, const CameraShakeSettings& setti
   const float t = elapsed / settings.duration;
   const float amp = (settings.curve ? settings.curve->ValueAt(t) : 0.0f) * distanceDamper;
   time += amp * dt;
-  const float sway = std::sin(time * settings.speed);
+  const float sway = Trig::Sin(time * settings.speed);
   camera.SetPosition(camera.position() + direction * (dt * sway * amp * settings.magnitude * -0.5f));
 
   const float p = randomStart + t * settings.speed / 10;
-  const float nA = Noise::Perlin(p, 0);
-  const float nB = Noise::Perlin(p + 1000, p + 1000);
-  const float nC = Noise::Perlin(0, p);
+  const float nA = Noise::PerlinAlongX(p);
+  const float nB = Noise::PerlinOnDiagonal(p + 1000);
+  const float nC = Noise::PerlinAlongY(p);
 
   // Someone else turned the camera since the last step: shake about its new rotation.
   const Quaternion current = camera.rotation();

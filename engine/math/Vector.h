@@ -5,6 +5,8 @@
 // under 1e-10), which effect code uses to tell "unset" poses apart.
 #include <cmath>
 
+#include "engine/math/Trig.h"
+
 namespace engine {
 
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
@@ -69,9 +71,9 @@ struct Quaternion {
   // Rotation by Euler angles in degrees, applied about z first, then x, then y (q = qy * qx * qz).
   static Quaternion FromEuler(const Vector3& degrees) {
     const float hx = degrees.x * kDegToRad * 0.5f, hy = degrees.y * kDegToRad * 0.5f, hz = degrees.z * kDegToRad * 0.5f;
-    const float cx = std::cos(hx), sx = std::sin(hx);
-    const float cy = std::cos(hy), sy = std::sin(hy);
-    const float cz = std::cos(hz), sz = std::sin(hz);
+    const Trig::Four t = Trig::SinCos(hx, hy, hz, 0);
+    const float sx = t.sin[0], sy = t.sin[1], sz = t.sin[2];
+    const float cx = t.cos[0], cy = t.cos[1], cz = t.cos[2];
     return {cy * sx * cz + sy * cx * sz, sy * cx * cz - cy * sx * sz, cy * cx * sz - sy * sx * cz,
             cy * cx * cz + sy * sx * sz};
   }

@@ -47,6 +47,36 @@ TEST(NoiseTest, TestsCanReplaceTheSource) {
   EXPECT_EQ(Noise::Perlin(1.3f, 2.7f), Noise::Gradient(1.3f, 2.7f));
 }
 
+// The line forms skip work the general form does; they must still give its values bit for bit.
+TEST(NoiseTest, LineFormsGiveTheGeneralFormsValues) {
+  std::vector<float> points;
+  for (int i = -2000; i <= 2000; ++i) points.push_back(static_cast<float>(i) * 0.173f);
+  for (float v : {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 255.0f, 255.999f, 256.0f, -256.0f, 999999.9f, 1e6f, -1e6f, 3e9f,
+                  -3e9f, 1e30f, 2000000.25f, std::nextafter(1.0f, 0.0f), std::nextafter(-1.0f, 0.0f)})
+    points.push_back(v);
+  for (float v : points) {
+    EXPECT_EQ(Noise::GradientAlongX(v), Noise::Gradient(v, 0)) << v;
+    EXPECT_EQ(Noise::GradientAlongY(v), Noise::Gradient(0, v)) << v;
+    EXPECT_EQ(Noise::GradientOnDiagonal(v), Noise::Gradient(v, v)) << v;
+    EXPECT_EQ(Noise::PerlinAlongX(v), Noise::Perlin(v, 0)) << v;
+  }
+  for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+    EXPECT_EQ(Noise::GradientAlongX(bad), 0.5f);
+    EXPECT_EQ(Noise::GradientAlongY(bad), 0.5f);
+    EXPECT_EQ(Noise::GradientOnDiagonal(bad), 0.5f);
+  }
+}
+
+TEST(NoiseTest, AReplacedSourceServesTheLineFormsWithTheirPoints) {
+  Noise::SetSource([](float x, float y) { return x * 0.01f + y * 0.1f; });
+  EXPECT_FLOAT_EQ(Noise::PerlinAlongX(3), 0.03f);
+  EXPECT_FLOAT_EQ(Noise::PerlinAlongY(3), 0.3f);
+  EXPECT_FLOAT_EQ(Noise::PerlinOnDiagonal(3), 0.33f);
+  Noise::SetSource(nullptr);  // back to the platform's own
+  EXPECT_EQ(Noise::PerlinOnDiagonal(1.3f), Noise::Gradient(1.3f, 1.3f));
+  Noise::ResetSource();
+}
+
 TEST(RandomTest, SeededSequencesRepeatAndStayInTheClosedRange) {
   Random::Seed(42);
   std::vector<float> first;

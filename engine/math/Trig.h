@@ -1,0 +1,118 @@
+#pragma once
+// Float sines and cosines of up to four angles at once, for per-frame math: one vector register holds
+// the four angles through the reduction and the polynomials, so a rotation from three angles costs
+// less than one library call. Values stay within 1e-7 of the exact ones (a unit in the last place
+// near 1) and are never more than that unit from the standard float functions for angles within
+// ±pi. Angles beyond ±8192 radians, infinities and NaN go to the standard functions.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+namespace engine {
+
+class Trig {
+ public:
+  struct Four {
+    float sin[4];
+    float cos[4];
+  };
+
+  static Four SinCos(float a, float b, float c, float d) {
+    if (!InRange(a) || !InRange(b) || !InRange(c) || !InRange(d)) return Standard(Float4{a, b, c, d});
+    return Lanes(Float4{a, b, c, d});
+  }
+
+  static float Sin(float a) {
+    if (!InRange(a)) return std::sin(a);
+    return OneSin(a);
+  }
+
+ private:
+  using Float4 = float __attribute__((vector_size(16)));
+  using Bits4 = uint32_t __attribute__((vector_size(16)));
+
+  static constexpr float kLimit = 8192;
+  static bool InRange(float v) { return std::fabs(v) <= kLimit; }
+
+  static Four Standard(const Float4& x) {
+    Four out;
+    for (int i = 0; i < 4; ++i) out.sin[i] = std::sin(x[i]), out.cos[i] = std::cos(x[i]);
+    return out;
+  }
+
+  // Each step is written once for any lane type, so that one angle alone (Sin) pays for one lane.
+  template <class F, class B>
+  struct Reduced {
+    F r;        // the angle less k * pi/2, within pi/4
+    B quadrant; // k mod 4
+  };
+
+  template <class F, class B>
+  static Reduced<F, B> Reduce(const F& x) {
+    // pi/2 in three parts, the first two short enough that k times them is exact for every k within
+    // the limit, so r keeps the precision of x.
+    const F shifted = x * Splat<F>(0.636619772f) + Splat<F>(kRound);
+    const F k = shifted - Splat<F>(kRound);
+    const F r = ((x - k * Splat<F>(1.5703125f)) - k * Splat<F>(4.837512969970703125e-4f)) -
+                k * Splat<F>(7.54978995489188216e-8f);
+    // The low mantissa bits of the shifted value are k's, two's complement.
+    return {r, std::bit_cast<B>(shifted) & Splat<B>(3u)};
+  }
+  // Taylor series to r^9 and r^10: the first left-out terms stay under 2e-9 within pi/4.
+  template <class F>
+  static F SinPoly(const F& r, const F& r2) {
+    return r + r * r2 *
+                   (Splat<F>(-1.0f / 6) +
+                    r2 * (Splat<F>(1.0f / 120) + r2 * (Splat<F>(-1.0f / 5040) + r2 * Splat<F>(1.0f / 362880))));
+  }
+  template <class F>
+  static F CosPoly(const F& r2) {
+    return Splat<F>(1.0f) +
+           r2 * (Splat<F>(-0.5f) +
+                 r2 * (Splat<F>(1.0f / 24) +
+                       r2 * (Splat<F>(-1.0f / 720) + r2 * (Splat<F>(1.0f / 40320) + r2 * Splat<F>(-1.0f / 3628800)))));
+  }
+
+  // A constant in every lane, folded by the compiler into one load.
+  template <class T, class V>
+  static constexpr T Splat(V v) {
+    if constexpr (std::is_arithmetic_v<T>) {
+      return static_cast<T>(v);
+    } else {
+      return T{} + v;
+    }
+  }
+
+  static constexpr float kRound = 12582912.0f;  // 1.5 * 2^23: adding it rounds to a whole number
+
+  // Sine and cosine of every lane; for one float the unused cosine folds away.
+  template <class F, class B>
+  static void SinCosOf(const F& x, F& sinX, F& cosX) {
+    const auto [r, quadrant] = Reduce<F, B>(x);
+    const F r2 = r * r;
+    const B s = std::bit_cast<B>(SinPoly(r, r2)), c = std::bit_cast<B>(CosPoly(r2));
+    // Quadrants 1 and 3 swap sine and cosine; the sine is negative in 2 and 3, the cosine in 1 and 2.
+    // Bit masks rather than branches or lane compares: the quadrant is as good as random.
+    const B one = Splat<B>(1u), two = Splat<B>(2u);
+    const B swap = B{} - (quadrant & one);
+    sinX = std::bit_cast<F>(((c & swap) | (s & ~swap)) ^ ((quadrant & two) << 30));
+    cosX = std::bit_cast<F>(((s & swap) | (c & ~swap)) ^ (((quadrant + one) & two) << 30));
+  }
+
+  static Four Lanes(const Float4& x) {
+    Float4 sinX, cosX;
+    SinCosOf<Float4, Bits4>(x, sinX, cosX);
+    Four out;
+    for (int i = 0; i < 4; ++i) out.sin[i] = sinX[i], out.cos[i] = cosX[i];
+    return out;
+  }
+
+  static float OneSin(float x) {
+    float sinX, cosX;
+    SinCosOf<float, uint32_t>(x, sinX, cosX);
+    return sinX;
+  }
+};
+
+}  // namespace engine
