@@ -1,7 +1,7 @@
 // Scene effects on the virtual clock: 1,000 running camera shakes (each on its own camera) and 1,000
-// follow pairs for 600 frames, beside the same frames with 1,000 routines that only wait a frame
-// (the scheduler's own cost), with the allocations per frame; and the shake step alone beside a
-// bare pose write of the same cameras.
+// follow pairs for 600 frames, beside the same frames with the follow pairs alone and with 1,000
+// routines that only wait a frame (the scheduler's own cost), with the allocations per frame; and
+// the shake step alone beside a bare pose write of the same cameras.
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
@@ -33,12 +33,14 @@ struct SceneOfEffects {
   std::vector<Ref<Tamrix_CameraShake>> shakes;
   std::vector<Ref<Transform>> bones;
 
-  explicit SceneOfEffects(bool withEffects) {
+  enum class Content { kShakesAndFollows, kFollows, kNone };
+  explicit SceneOfEffects(Content content) {
     Screen::SetScreen(1280, 720);
-    if (withEffects) Build();
+    if (content == Content::kShakesAndFollows) BuildShakes();
+    if (content != Content::kNone) BuildFollows();
     player->Step(kDt);  // first frames: starts and set-ups
   }
-  void Build() {
+  void BuildShakes() {
     for (int i = 0; i < kCount; ++i) {
       auto camera = SceneObject::Create("cam")->Attach<Camera>();
       auto shaker = SceneObject::Create("shaker");
@@ -51,6 +53,8 @@ struct SceneOfEffects {
       shakes.push_back(shake);
     }
     for (auto& shake : shakes) shake->canUpdate = true;
+  }
+  void BuildFollows() {
     auto manager = SceneObject::Create("manager")->Attach<QV_FishEffFollowManager>();
     for (int i = 0; i < kCount; ++i) {
       auto bone = SceneObject::Create("bone");
@@ -88,15 +92,24 @@ void RunFrames(benchmark::State& state, SceneOfEffects& scene) {
 }
 
 void BM_ShakesAndFollowsFrames(benchmark::State& state) {
-  SceneOfEffects scene(true);
+  SceneOfEffects scene(SceneOfEffects::Content::kShakesAndFollows);
   RunFrames(state, scene);
   state.counters["time_per_shake_and_pair"] =
       benchmark::Counter(double(state.iterations()) * kFrames * kCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ShakesAndFollowsFrames)->Unit(benchmark::kMillisecond);
 
+// The follow pairs alone: what one pair's step costs, to set the shake step beside.
+void BM_FollowsFrames(benchmark::State& state) {
+  SceneOfEffects scene(SceneOfEffects::Content::kFollows);
+  RunFrames(state, scene);
+  state.counters["time_per_pair"] =
+      benchmark::Counter(double(state.iterations()) * kFrames * kCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FollowsFrames)->Unit(benchmark::kMillisecond);
+
 void BM_ReferenceIdleRoutineFrames(benchmark::State& state) {
-  SceneOfEffects scene(false);
+  SceneOfEffects scene(SceneOfEffects::Content::kNone);
   for (int i = 0; i < kCount; ++i) SceneObject::Create("idler")->Attach<Idler>();
   scene.player->Step(kDt);
   RunFrames(state, scene);

@@ -34,9 +34,9 @@ void CameraShakeMotion::Step(Transform& camera, const CameraShakeSettings& setti
   camera.SetPosition(camera.position() + direction * (dt * sway * amp * settings.magnitude * -0.5f));
 
   const float p = randomStart + t * settings.speed / 10;
-  const float nA = Noise::PerlinAlongX(p);
+  const Noise::OnAxes nAC = Noise::PerlinOnAxes(p);  // at (p, 0) and (0, p)
+  const float nA = nAC.alongX, nC = nAC.alongY;
   const float nB = Noise::PerlinOnDiagonal(p + 1000);
-  const float nC = Noise::PerlinAlongY(p);
 
   // Someone else turned the camera since the last step: shake about its new rotation.
   const Quaternion current = camera.rotation();

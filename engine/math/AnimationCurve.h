@@ -2,6 +2,8 @@
 // A curve of keys (time, value and the slopes into and out of each key) between which values follow
 // cubic Hermite segments. Before the first key the curve holds the first value, after the last key
 // the last value. An infinite slope makes a step: the segment keeps its start value.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -26,8 +28,15 @@ class AnimationCurve {
   // A straight line from (t0, v0) to (t1, v1).
   static AnimationCurve Straight(float t0, float v0, float t1, float v1);
 
-  // The value at t; 0 for a curve without keys.
-  float ValueAt(float t) const;
+  // The value at t; 0 for a curve without keys. Inline: effects read their curves every frame.
+  float ValueAt(float t) const {
+    if (keys_.empty()) return 0;
+    if (std::isnan(t)) return keys_.front().value;
+    if (t <= keys_.front().time) return keys_.front().value;
+    if (t >= keys_.back().time) return keys_.back().value;
+    auto next = std::upper_bound(keys_.begin(), keys_.end(), t, [](float time, const CurveKey& k) { return time < k.time; });
+    return Segment(*(next - 1), *next, t);
+  }
 
   const std::vector<CurveKey>& keys() const { return keys_; }
   // Adds a key, replacing one at the same time; returns its index.
@@ -35,6 +44,20 @@ class AnimationCurve {
   friend bool operator==(const AnimationCurve&, const AnimationCurve&) = default;
 
  private:
+  static float Segment(const CurveKey& a, const CurveKey& b, float t) {
+    const float span = b.time - a.time;
+    if (span <= 0) return b.value;
+    if (!std::isfinite(a.outSlope) || !std::isfinite(b.inSlope)) return a.value;
+    const float s = (t - a.time) / span;
+    const float s2 = s * s;
+    const float s3 = s2 * s;
+    const float h00 = 2 * s3 - 3 * s2 + 1;
+    const float h10 = s3 - 2 * s2 + s;
+    const float h01 = -2 * s3 + 3 * s2;
+    const float h11 = s3 - s2;
+    return h00 * a.value + h10 * span * a.outSlope + h01 * b.value + h11 * span * b.inSlope;
+  }
+
   std::vector<CurveKey> keys_;
 };
 

@@ -40,9 +40,11 @@ class Noise {
   using Source = float (*)(float x, float y);
 
   static float Perlin(float x, float y) { return source_ ? source_(x, y) : Gradient(x, y); }
-  // Perlin(x, 0), Perlin(0, y) and Perlin(v, v).
-  static float PerlinAlongX(float x) { return source_ ? source_(x, 0) : GradientAlongX(x); }
-  static float PerlinAlongY(float y) { return source_ ? source_(0, y) : GradientAlongY(y); }
+  // Perlin(v, 0) and Perlin(0, v), which share the lattice cell of v; and Perlin(v, v).
+  struct OnAxes {
+    float alongX, alongY;
+  };
+  static OnAxes PerlinOnAxes(float v) { return source_ ? OnAxes{source_(v, 0), source_(0, v)} : GradientOnAxes(v); }
   static float PerlinOnDiagonal(float v) { return source_ ? source_(v, v) : GradientOnDiagonal(v); }
   static void SetSource(Source source) { source_ = source; }
   static void ResetSource() { source_ = nullptr; }
@@ -60,19 +62,16 @@ class Noise {
     const float fade = Fade(c.offset);
     return InCell(c, c, fade, fade);
   }
-  // Gradient(x, 0): the offset in y and its fade are 0, so only the bottom edge of the cell counts.
-  static float GradientAlongX(float x) {
-    if (!std::isfinite(x)) return 0.5f;
-    const Cell cx = CellOf(x);
-    const uint8_t aa = kPerm[kPerm[cx.index]], ba = kPerm[kPerm[cx.index + 1]];
-    return ToUnit(Lerp(GradX(aa) * cx.offset, GradX(ba) * (cx.offset - 1), Fade(cx.offset)));
-  }
-  // Gradient(0, y): the offset in x and its fade are 0, so only the left edge of the cell counts.
-  static float GradientAlongY(float y) {
-    if (!std::isfinite(y)) return 0.5f;
-    const Cell cy = CellOf(y);
-    const uint8_t aa = kPerm[kPerm[0] + cy.index], ab = kPerm[kPerm[0] + cy.index + 1];
-    return ToUnit(Lerp(GradY(aa) * cy.offset, GradY(ab) * (cy.offset - 1), Fade(cy.offset)));
+  // Gradient(v, 0) and Gradient(0, v). On the axes the other offset and its fade are 0, so only one
+  // edge of each cell counts.
+  static OnAxes GradientOnAxes(float v) {
+    if (!std::isfinite(v)) return {0.5f, 0.5f};
+    const Cell c = CellOf(v);
+    const float fade = Fade(c.offset);
+    const uint8_t xa = kPerm[kPerm[c.index]], xb = kPerm[kPerm[c.index + 1]];
+    const uint8_t ya = kPerm[kPerm[0] + c.index], yb = kPerm[kPerm[0] + c.index + 1];
+    return {ToUnit(Lerp(GradX(xa) * c.offset, GradX(xb) * (c.offset - 1), fade)),
+            ToUnit(Lerp(GradY(ya) * c.offset, GradY(yb) * (c.offset - 1), fade))};
   }
 
  private:

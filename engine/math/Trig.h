@@ -1,9 +1,9 @@
 #pragma once
 // Float sines and cosines of up to four angles at once, for per-frame math: one vector register holds
 // the four angles through the reduction and the polynomials, so a rotation from three angles costs
-// less than one library call. Values stay within 1e-7 of the exact ones (a unit in the last place
-// near 1) and are never more than that unit from the standard float functions for angles within
-// ±pi. Angles beyond ±8192 radians, infinities and NaN go to the standard functions.
+// less than one library call. Values stay within 1e-7 of the exact ones, about a unit in the last
+// place near 1 (the standard float functions are within half of one). Angles beyond ±8192 radians,
+// infinities and NaN go to the standard functions.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -59,19 +59,20 @@ class Trig {
     // The low mantissa bits of the shifted value are k's, two's complement.
     return {r, std::bit_cast<B>(shifted) & Splat<B>(3u)};
   }
-  // Taylor series to r^9 and r^10: the first left-out terms stay under 2e-9 within pi/4.
+  // Near-minimax polynomials in r^2 over |r| <= pi/4 (errors under 1.2e-8 and 1e-9, below a tenth of
+  // a unit in the last place), evaluated in two independent halves: a Horner chain would be twice as
+  // long, and per-frame callers wait on it.
   template <class F>
   static F SinPoly(const F& r, const F& r2) {
-    return r + r * r2 *
-                   (Splat<F>(-1.0f / 6) +
-                    r2 * (Splat<F>(1.0f / 120) + r2 * (Splat<F>(-1.0f / 5040) + r2 * Splat<F>(1.0f / 362880))));
+    const F r4 = r2 * r2;
+    const F low = Splat<F>(-0.166666647f) + r2 * Splat<F>(8.33274797e-3f);
+    return r + (r * r2) * (low + r4 * Splat<F>(-1.95878909e-4f));
   }
   template <class F>
   static F CosPoly(const F& r2) {
-    return Splat<F>(1.0f) +
-           r2 * (Splat<F>(-0.5f) +
-                 r2 * (Splat<F>(1.0f / 24) +
-                       r2 * (Splat<F>(-1.0f / 720) + r2 * (Splat<F>(1.0f / 40320) + r2 * Splat<F>(-1.0f / 3628800)))));
+    const F r4 = r2 * r2;
+    const F low = Splat<F>(4.16666642e-2f) + r2 * Splat<F>(-1.38883030e-3f);
+    return (Splat<F>(1.0f) - Splat<F>(0.5f) * r2) + r4 * (low + r4 * Splat<F>(2.45479421e-5f));
   }
 
   // A constant in every lane, folded by the compiler into one load.

@@ -55,22 +55,22 @@ TEST(NoiseTest, LineFormsGiveTheGeneralFormsValues) {
                   -3e9f, 1e30f, 2000000.25f, std::nextafter(1.0f, 0.0f), std::nextafter(-1.0f, 0.0f)})
     points.push_back(v);
   for (float v : points) {
-    EXPECT_EQ(Noise::GradientAlongX(v), Noise::Gradient(v, 0)) << v;
-    EXPECT_EQ(Noise::GradientAlongY(v), Noise::Gradient(0, v)) << v;
+    EXPECT_EQ(Noise::GradientOnAxes(v).alongX, Noise::Gradient(v, 0)) << v;
+    EXPECT_EQ(Noise::GradientOnAxes(v).alongY, Noise::Gradient(0, v)) << v;
     EXPECT_EQ(Noise::GradientOnDiagonal(v), Noise::Gradient(v, v)) << v;
-    EXPECT_EQ(Noise::PerlinAlongX(v), Noise::Perlin(v, 0)) << v;
+    EXPECT_EQ(Noise::PerlinOnAxes(v).alongY, Noise::Perlin(0, v)) << v;
   }
   for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
-    EXPECT_EQ(Noise::GradientAlongX(bad), 0.5f);
-    EXPECT_EQ(Noise::GradientAlongY(bad), 0.5f);
+    EXPECT_EQ(Noise::GradientOnAxes(bad).alongX, 0.5f);
+    EXPECT_EQ(Noise::GradientOnAxes(bad).alongY, 0.5f);
     EXPECT_EQ(Noise::GradientOnDiagonal(bad), 0.5f);
   }
 }
 
 TEST(NoiseTest, AReplacedSourceServesTheLineFormsWithTheirPoints) {
   Noise::SetSource([](float x, float y) { return x * 0.01f + y * 0.1f; });
-  EXPECT_FLOAT_EQ(Noise::PerlinAlongX(3), 0.03f);
-  EXPECT_FLOAT_EQ(Noise::PerlinAlongY(3), 0.3f);
+  EXPECT_FLOAT_EQ(Noise::PerlinOnAxes(3).alongX, 0.03f);
+  EXPECT_FLOAT_EQ(Noise::PerlinOnAxes(3).alongY, 0.3f);
   EXPECT_FLOAT_EQ(Noise::PerlinOnDiagonal(3), 0.33f);
   Noise::SetSource(nullptr);  // back to the platform's own
   EXPECT_EQ(Noise::PerlinOnDiagonal(1.3f), Noise::Gradient(1.3f, 1.3f));

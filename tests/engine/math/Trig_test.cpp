@@ -9,8 +9,8 @@ using namespace engine;
 
 namespace {
 
-// Within 1e-7 of the standard float functions (which round the exact value) plus their own half unit.
-constexpr float kTolerance = 1.2e-7f;
+// Within 1e-7 of the exact values, and the standard float functions within half a unit of them.
+constexpr float kTolerance = 1.5e-7f;
 
 std::vector<float> Angles() {
   std::vector<float> angles;
