@@ -45,11 +45,18 @@ void RemoveQuietly(const std::string& path) {
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-// Requests in flight per digest: rows of one digest share the temporary file "tmp_<md5>", and the
-// digest a request computed of its own bytes tells the file's only while no other row writes it.
+// Requests in flight per digest. Rows of one digest download to "tmp_<md5>" one at a time; a row
+// that starts while another of its digest runs writes a file of its own beside it, so neither
+// truncates, hashes or moves the other's bytes.
 std::unordered_map<std::string, int>& TempWriters() {
   static std::unordered_map<std::string, int> writers;
   return writers;
+}
+
+std::string TempFileFor(const std::string& md5) {
+  static unsigned serial = 0;
+  const std::string path = AssetBundleFileInfo::GetDiskTempFileUrl(md5);
+  return TempWriters()[md5]++ == 0 ? path : path + "." + std::to_string(++serial);
 }
 
 std::string Upper(std::string text) {
@@ -253,9 +260,12 @@ engine::net::HttpRequest* AssetBundleFileInfo::DwnloadStart() {
   if (IsABExistInPkg()) url = engine::net::FileAddress::Of(GetPkgFileUrl());
   MakeSureCacheDir();
   webRequest = engine::net::HttpRequest::Get(url);
-  webRequest->SetBodyFile(GetDiskTempFileUrl(md5));
+  // An old file under the name is replaced; the new one is created exclusively, never through a
+  // link that another program left there.
+  tempFileUrl_ = TempFileFor(md5);
+  RemoveQuietly(tempFileUrl_);
+  webRequest->SetBodyFileNew(tempFileUrl_);
   webRequest->SetDigests(engine::net::DigestMd5);  // hashed on the network side as the bytes arrive
-  ++TempWriters()[md5];
   if (FileSystemSetting::webReqTimeout > 0) webRequest->SetTimeout(FileSystemSetting::webReqTimeout);
   webRequest->Send(AssetBundleHttpClients::Next());
   dwnloadStatus = EDwnloadStatus::Loading;
@@ -284,16 +294,7 @@ void AssetBundleFileInfo::FinishRequest() {
     engine::Log::Error(errorMsg);
     return;
   }
-  const std::string temp = GetDiskTempFileUrl(md5);
-  if (!Exists(temp)) {
-    // Two rows of one digest share the temporary file: the one that finished first moved it, and
-    // the cached file is the verified result of both.
-    if (Exists(GetDiskFileUrl(md5))) {
-      dwnloadStatus = EDwnloadStatus::LoadSuccess;
-      mIsInDisk = true;
-      LoadFromDisk();
-      return;
-    }
+  if (!Exists(tempFileUrl_)) {
     dwnloadStatus = EDwnloadStatus::LoadFailed;
     errorMsg = "[AssetBundleFileInfo]dwnload failed file not exist:" + url;
     engine::Log::Error(errorMsg);
@@ -311,10 +312,10 @@ void AssetBundleFileInfo::FinishRequest() {
 }
 
 bool AssetBundleFileInfo::VerifyAndStore(const std::string& url) {
-  const std::string temp = GetDiskTempFileUrl(md5);
-  // The request's own digest of the file's bytes, unless another row may have written them too.
-  const bool alone = TempWriters()[md5] <= 1 && !webRequest->Md5().empty();
-  const std::string digest = alone ? Upper(webRequest->Md5()) : BaseUtil::GetFileMd5FromStream(temp);
+  const std::string& temp = tempFileUrl_;
+  // The request's own digest of the file's bytes: no other request writes this file.
+  const std::string digest =
+      webRequest->Md5().empty() ? BaseUtil::GetFileMd5FromStream(temp) : Upper(webRequest->Md5());
   if (digest != md5) {
     dwnloadStatus = EDwnloadStatus::LoadFailed;
     errorMsg = "[AssetBundleFileInfo]dwnload file failed MD5 not equal:net" + digest + ", espect=" + md5;

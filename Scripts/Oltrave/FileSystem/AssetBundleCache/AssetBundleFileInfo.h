@@ -134,6 +134,7 @@ class AssetBundleFileInfo : public engine::WaitObject, public std::enable_shared
   static engine::Task<engine::LoadedBundle*> LoadAsyncOf(std::shared_ptr<AssetBundleFileInfo> self);
 
   bool mIsInDisk = false;
+  std::string tempFileUrl_;  // the body file of the running or last download
 };
 
 }  // namespace Vantor

@@ -217,6 +217,25 @@ TEST_F(BundleRecordTest, TwoRowsOfOneDigestBothSucceed) {
   EXPECT_EQ(ReadFile(CachePath(*first)), stored);
 }
 
+// Another program's link at the temporary name is replaced, never written through.
+TEST_F(BundleRecordTest, ALinkAtTheTemporaryNameIsNotWrittenThrough) {
+  auto stored = MakeBundle("a", "alpha");
+  auto info = Row("ui/a.assetbundle", stored);
+  Serve(*info, stored);
+  testing_support::TempDir outside;
+  const fs::path target = outside.Write("target", "untouched");
+  fs::create_directories(TempPath(*info).parent_path());
+  fs::create_symlink(target, TempPath(*info));
+  info->DwnloadStart();
+  ASSERT_TRUE(RunUntil([&] {
+    info->DwnloadUpdate();
+    return info->dwnloadStatus != Status::Loading;
+  }));
+  EXPECT_EQ(info->dwnloadStatus, Status::LoadSuccess) << info->errorMsg;
+  EXPECT_EQ(ReadFile(CachePath(*info)), stored);
+  EXPECT_EQ(ReadFile(target), Bytes("untouched"));
+}
+
 TEST_F(BundleRecordTest, OpensByProtectionKind) {
   auto plain = MakeBundle("p", "plain");
   std::vector<uint8_t> offset(100 + plain.size(), 0x55);
