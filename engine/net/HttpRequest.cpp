@@ -109,6 +109,11 @@ HttpRequest& HttpRequest::SetMoveWhenVerified(std::filesystem::path target, uint
   return *this;
 }
 
+HttpRequest& HttpRequest::SetFlushBodyFile() {
+  if (Editable()) settings_.flushBody = true;
+  return *this;
+}
+
 HttpRequest& HttpRequest::SetSlots(std::shared_ptr<HttpSlots> slots) {
   if (Editable()) settings_.slots = std::move(slots);
   return *this;

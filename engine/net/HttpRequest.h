@@ -53,6 +53,10 @@ class HttpRequest : public WaitObject {
   // moved to target (replacing it), and target's folder flushed, before the request ends, off the
   // main thread; FileCheck() tells what happened. Asks for the SHA-256 digest.
   HttpRequest& SetMoveWhenVerified(std::filesystem::path target, uint64_t size, std::string sha256);
+  // Once the body file has arrived whole, it is flushed to the disk before the request ends, off
+  // the main thread, so the caller can move it into place without a short file ever under the
+  // target's name; a failed flush ends the request with DataProcessingError.
+  HttpRequest& SetFlushBodyFile();
   // Waits for a free slot of this set on the network side before it starts (see HttpSlots).
   HttpRequest& SetSlots(std::shared_ptr<HttpSlots> slots);
   // Most bytes a body kept in memory may have (64 MiB unless set); a larger answer fails with

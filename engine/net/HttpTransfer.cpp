@@ -351,7 +351,7 @@ bool HttpTransfer::End(int curlCode) {
   }
   curl_easy_cleanup(easy_);
   easy_ = nullptr;
-  if (Verified(outcome)) {
+  if (Verified(outcome) || FlushAsked(outcome)) {
     pending_ = std::move(outcome);
     return true;
   }
@@ -388,6 +388,10 @@ bool HttpTransfer::Verified(const HttpOutcome& outcome) const {
   const BodyFileMove& move = settings_.move;
   return !move.target.empty() && outcome.result == HttpResult::Success && outcome.fileSize == move.size &&
          outcome.sha256 == move.sha256;
+}
+
+bool HttpTransfer::FlushAsked(const HttpOutcome& outcome) const {
+  return settings_.flushBody && !settings_.bodyFile.empty() && outcome.result == HttpResult::Success;
 }
 
 // Runs before the outcome is published, so the file is in place when the request is seen done.

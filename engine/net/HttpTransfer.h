@@ -91,6 +91,7 @@ class HttpTransfer {
   void StartWriteback(bool ended);
   bool CloseFile();
   bool Verified(const HttpOutcome& outcome) const;
+  bool FlushAsked(const HttpOutcome& outcome) const;
   void MoveVerified(HttpOutcome& outcome);
   HttpOutcome Classify(int curlCode);
   void Publish(HttpOutcome outcome);

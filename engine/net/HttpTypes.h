@@ -58,6 +58,7 @@ struct HttpRequestSettings {
   unsigned digests = 0;            // DigestKind flags
   uint64_t memoryLimit = 64ull << 20;  // most body bytes kept in memory; a larger body fails
   BodyFileMove move;
+  bool flushBody = false;  // a body file that arrived whole is on the disk before the request ends
   std::shared_ptr<HttpSlots> slots;  // null: starts at once
 };
 

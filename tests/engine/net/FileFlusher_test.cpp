@@ -97,14 +97,17 @@ class FileFlusherTest : public HttpTestBase {
   fs::path Temp(int i) const { return dir / "tmp" / TempName(i); }
   fs::path Target(int i) const { return dir / "cache" / ("f" + std::to_string(i)); }
 
-  // Sends every file on a client of its own flusher and waits until all are done.
-  std::vector<std::unique_ptr<HttpRequest>> DownloadAll() {
+  // Sends every file on a client of its own flusher and waits until all are done: each moved into
+  // the cache once verified, or only flushed where it was written.
+  std::vector<std::unique_ptr<HttpRequest>> DownloadAll(bool move = true) {
     auto flusher = std::make_shared<FileFlusher>(disk.Calls());
     HttpClient flushing(flusher);
     std::vector<std::unique_ptr<HttpRequest>> requests;
     for (int i = 0; i < kFiles; ++i) {
       requests.push_back(Fetch(server.Url("/f" + std::to_string(i))));
-      requests.back()->SetBodyFile(Temp(i)).SetMoveWhenVerified(Target(i), bytes[i].size(), Sha256Of(bytes[i]));
+      requests.back()->SetBodyFile(Temp(i));
+      if (move) requests.back()->SetMoveWhenVerified(Target(i), bytes[i].size(), Sha256Of(bytes[i]));
+      if (!move) requests.back()->SetFlushBodyFile();
       requests.back()->Send(flushing);
     }
     EXPECT_TRUE(flushing.WaitUntilIdle(10000ms));
@@ -181,6 +184,28 @@ TEST_F(FileFlusherTest, AFileWhoseFlushFailsIsNeverMovedIntoPlace) {
   for (int i : {0, 2}) {
     EXPECT_EQ(requests[i]->FileCheck(), BodyFileCheck::Moved) << i << ": " << requests[i]->Error();
     EXPECT_TRUE(SameBytes(ReadFile(Target(i)), bytes[i])) << i;
+  }
+}
+
+// A body file asked only to be flushed is on the disk when its request is seen done, and stays where
+// it was written; one whose flush fails ends its request with the failure.
+TEST_F(FileFlusherTest, AFileAskedOnlyToBeFlushedIsFlushedBeforeItsRequestEnds) {
+  for (bool fileSystemFails : {false, true}) {
+    disk.fileSystemFails = fileSystemFails;
+    disk.failingFiles = {TempName(2)};
+    disk.flushedAtTemp.clear();
+    auto requests = DownloadAll(/*move=*/false);
+    for (int i = 0; i < kFiles; ++i) {
+      EXPECT_EQ(disk.flushedAtTemp.count(TempName(i)), 1u) << i;
+      EXPECT_FALSE(fs::exists(Target(i))) << i;
+      EXPECT_EQ(requests[i]->FileCheck(), BodyFileCheck::NotAsked) << i;
+      if (fileSystemFails && i == 2) {
+        EXPECT_EQ(requests[i]->Result(), HttpResult::DataProcessingError);
+        continue;
+      }
+      EXPECT_EQ(requests[i]->Result(), HttpResult::Success) << i << ": " << requests[i]->Error();
+      EXPECT_TRUE(SameBytes(ReadFile(Temp(i)), bytes[i])) << i;
+    }
   }
 }
 

@@ -266,6 +266,7 @@ engine::net::HttpRequest* AssetBundleFileInfo::DwnloadStart() {
   RemoveQuietly(tempFileUrl_);
   webRequest->SetBodyFileNew(tempFileUrl_);
   webRequest->SetDigests(engine::net::DigestMd5);  // hashed on the network side as the bytes arrive
+  webRequest->SetFlushBodyFile();  // on the disk before it is moved under its digest's name
   if (FileSystemSetting::webReqTimeout > 0) webRequest->SetTimeout(FileSystemSetting::webReqTimeout);
   webRequest->Send(AssetBundleHttpClients::Next());
   dwnloadStatus = EDwnloadStatus::Loading;
