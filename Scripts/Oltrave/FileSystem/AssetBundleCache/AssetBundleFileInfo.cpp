@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 #include <unordered_map>
 
@@ -23,6 +22,7 @@
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleCatalogMgr.h"
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleHttpClients.h"
 #include "Scripts/Oltrave/FileSystem/FileSystemSetting.h"
+#include "engine/io/Files.h"
 #include "engine/io/Log.h"
 #include "engine/net/FileAddress.h"
 #include "engine/player/Application.h"
@@ -222,29 +222,16 @@ void AssetBundleFileInfo::MakeSureCacheDir() {
   }
 }
 
-// Written beside the target and renamed over it, so a failed write never leaves half a file under
-// a digest's name.
+// Written to a new file beside the target, flushed and renamed over it, so a failed write or a
+// crash never leaves half a file under a digest's name.
 bool AssetBundleFileInfo::WriteSync(const std::string& md5, int offset, int size, const std::vector<uint8_t>& bytes) {
   const std::string path = GetDiskFileUrl(md5);
-  const std::string temp = path + ".writing";
-  try {
-    if (offset < 0 || size < 0 || static_cast<size_t>(offset) > bytes.size() ||
-        static_cast<size_t>(size) > bytes.size() - static_cast<size_t>(offset))
-      throw std::out_of_range("offset and size lie outside the bytes");
-    fs::create_directories(fs::path(path).parent_path());
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(bytes.data()) + offset, size);
-      out.flush();
-      if (!out) throw std::ios_base::failure("write failed");
-    }
-    fs::rename(temp, path);
-    return true;
-  } catch (const std::exception&) {
-    RemoveQuietly(temp);
-    engine::Log::Error("[AssetBundleFileInfo]File write to disk failed:" + path);
-    return false;
-  }
+  const bool inside = offset >= 0 && size >= 0 && static_cast<size_t>(offset) <= bytes.size() &&
+                      static_cast<size_t>(size) <= bytes.size() - static_cast<size_t>(offset);
+  const char* data = reinterpret_cast<const char*>(bytes.data()) + (inside ? offset : 0);
+  if (inside && engine::files::WriteAtomic(path, std::string_view(data, static_cast<size_t>(size)))) return true;
+  engine::Log::Error("[AssetBundleFileInfo]File write to disk failed:" + path);
+  return false;
 }
 
 // ---- download ----
