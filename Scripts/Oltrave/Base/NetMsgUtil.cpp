@@ -5,51 +5,16 @@
 #include <algorithm>
 #include <limits>
 
+#include "Scripts/Oltrave/Base/Utf8CodePoint.h"
 #include "engine/io/Log.h"
 
 namespace Pelmo::Framework {
 namespace {
 
 constexpr int64_t kMaxOffset = std::numeric_limits<int32_t>::max();
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kReplacement = Vantor::Utf8CodePoint::kReplacement;
 
-struct CodePoint {
-  char32_t value;
-  size_t length;  // bytes taken from the input, at least 1
-  bool valid;
-};
-
-// One code point at s[i]; a malformed sequence gives U+FFFD over its maximal valid prefix, as the
-// standard decoders do, so every input byte is consumed exactly once.
-CodePoint DecodeOne(const uint8_t* s, size_t size, size_t i) {
-  uint8_t b0 = s[i];
-  if (b0 < 0x80) return {b0, 1, true};
-  size_t need = 0;
-  char32_t cp = 0;
-  uint8_t lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1, cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2, cp = b0 & 0x0F;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;  // no surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3, cp = b0 & 0x07;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return {kReplacement, 1, false};
-  }
-  size_t length = 1;
-  for (size_t k = 0; k < need; ++k, ++length) {
-    if (i + length >= size) return {kReplacement, length, false};
-    uint8_t b = s[i + length];
-    if (b < lo || b > hi) return {kReplacement, length, false};
-    lo = 0x80, hi = 0xBF;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  return {cp, length, true};
-}
+using CodePoint = Vantor::Utf8CodePoint;
 
 size_t Utf8Length(char32_t cp) {
   if (cp < 0x80) return 1;
@@ -84,7 +49,7 @@ void ForEachKeptPoint(std::string_view text, size_t maxUnits, F&& f) {
   auto* s = reinterpret_cast<const uint8_t*>(text.data());
   size_t units = 0;
   for (size_t i = 0; i < text.size() && units < maxUnits;) {
-    CodePoint cp = DecodeOne(s, text.size(), i);
+    CodePoint cp = CodePoint::At(s, text.size(), i);
     i += cp.length;
     size_t width = cp.value >= 0x10000 ? 2 : 1;
     f(units + width > maxUnits ? kReplacement : cp.value);
@@ -96,7 +61,7 @@ std::string DecodeUtf8(const uint8_t* s, size_t size) {
   std::string out;
   out.reserve(size);
   for (size_t i = 0; i < size;) {
-    CodePoint cp = DecodeOne(s, size, i);
+    CodePoint cp = CodePoint::At(s, size, i);
     if (cp.valid) {
       out.append(reinterpret_cast<const char*>(s + i), cp.length);
     } else {

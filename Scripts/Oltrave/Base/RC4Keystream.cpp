@@ -7,46 +7,19 @@
 #include <utility>
 #include <vector>
 
+#include "Scripts/Oltrave/Base/Utf8CodePoint.h"
+
 namespace Vantor {
 namespace {
-
-// One code point at s[i] and the bytes it takes; a malformed sequence gives U+FFFD over its maximal
-// valid prefix.
-std::pair<char32_t, size_t> DecodeOne(const uint8_t* s, size_t n, size_t i) {
-  uint8_t b0 = s[i];
-  if (b0 < 0x80) return {b0, 1};
-  size_t need = 0;
-  char32_t cp = 0;
-  uint8_t lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1, cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2, cp = b0 & 0x0F;
-    lo = b0 == 0xE0 ? 0xA0 : 0x80;
-    hi = b0 == 0xED ? 0x9F : 0xBF;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3, cp = b0 & 0x07;
-    lo = b0 == 0xF0 ? 0x90 : 0x80;
-    hi = b0 == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return {0xFFFD, 1};
-  }
-  size_t length = 1;
-  for (size_t k = 0; k < need; ++k, ++length) {
-    if (i + length >= n || s[i + length] < lo || s[i + length] > hi) return {0xFFFD, length};
-    lo = 0x80, hi = 0xBF;
-    cp = (cp << 6) | (s[i + length] & 0x3F);
-  }
-  return {cp, length};
-}
 
 // The key's UTF-16 code units, as the cipher's key schedule reads them.
 std::vector<uint16_t> CodeUnits(std::string_view key) {
   std::vector<uint16_t> units;
   auto* s = reinterpret_cast<const uint8_t*>(key.data());
   for (size_t i = 0; i < key.size();) {
-    auto [cp, length] = DecodeOne(s, key.size(), i);
-    i += length;
+    const Utf8CodePoint point = Utf8CodePoint::At(s, key.size(), i);
+    const char32_t cp = point.value;
+    i += point.length;
     if (cp < 0x10000) {
       units.push_back(uint16_t(cp));
       continue;
