@@ -7,6 +7,9 @@
 //      the bundle list downloader with its 10 workers (each file verified by MD5, moved into place
 //      and opened), at 60 frames per second and with frames as fast as they come, beside
 //      `curl --parallel --parallel-max 10` fetching the same files; target within 1.5 times curl.
+//      Our files are on the disk when the downloader ends (each flushed before it is moved into
+//      place); curl's are only in memory, so the same curl followed by one flush of its files'
+//      file system (`sync -f`) is shown too: what curl costs when its files must be kept.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -152,7 +155,7 @@ struct World {
   };
   std::vector<File> files;
   std::unique_ptr<testing_support::NginxServer> nginx;
-  std::vector<double> ours60, oursFast, curl;
+  std::vector<double> ours60, oursFast, curl, curlKept;
 
   World() {
     fs::create_directories(server / "asset");
@@ -233,7 +236,7 @@ double OurDownload(World& world, double fps) {
   return seconds;
 }
 
-double CurlDownload(World& world) {
+double CurlDownload(World& world, bool keep) {
   const fs::path out = world.temp / "curl";
   fs::remove_all(out);
   fs::create_directories(out / "room");
@@ -246,7 +249,8 @@ double CurlDownload(World& world) {
     }
   }
   const std::string command =
-      "curl --silent --show-error --fail --parallel --parallel-max 10 --config '" + config.string() + "'";
+      "curl --silent --show-error --fail --parallel --parallel-max 10 --config '" + config.string() + "'" +
+      (keep ? " && sync -f '" + out.string() + "'" : "");
   const auto start = Clock::now();
   const int status = std::system(command.c_str());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -264,12 +268,12 @@ void BM_ListDownloader(benchmark::State& state, double fps) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotalBytes));
 }
 
-void BM_CurlParallel(benchmark::State& state) {
+void BM_CurlParallel(benchmark::State& state, bool keep) {
   World& world = TheWorld();
   for (auto _ : state) {
-    const double seconds = CurlDownload(world);
+    const double seconds = CurlDownload(world, keep);
     if (seconds < 0) return state.SkipWithError("curl failed");
-    world.curl.push_back(seconds);
+    (keep ? world.curlKept : world.curl).push_back(seconds);
     state.SetIterationTime(seconds);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotalBytes));
@@ -311,7 +315,9 @@ int main(int argc, char** argv) {
   const bool nginx = testing_support::NginxServer::Available();
   if (nginx) {
     for (int round = 0; round < 5; ++round) {
-      benchmark::RegisterBenchmark("CurlParallel10/300 bundles 200 MB", BM_CurlParallel)
+      benchmark::RegisterBenchmark("CurlParallel10/300 bundles 200 MB", BM_CurlParallel, false)
+          ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("CurlParallel10ThenFlush/300 bundles 200 MB", BM_CurlParallel, true)
           ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("ListDownloader60fps/300 bundles 200 MB", BM_ListDownloader, 60.0)
           ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -332,5 +338,10 @@ int main(int argc, char** argv) {
   std::printf("  curl --parallel --parallel-max 10: %8.1f ms\n", curl * 1000);
   PrintRatio("list downloader, 60 frames/s:     ", world.ours60, curl);
   PrintRatio("list downloader, free frames:     ", world.oursFast, curl);
+  const double kept = Median(world.curlKept);
+  if (kept > 0 && !world.oursFast.empty()) {
+    std::printf("  curl, then a flush of its files:   %8.1f ms  (ours, free frames, %.2f of it)\n", kept * 1000,
+                Median(world.oursFast) / kept);
+  }
   return 0;
 }
