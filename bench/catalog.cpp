@@ -9,10 +9,16 @@
 //      `curl --parallel --parallel-max 10` fetching the same files; target within 1.5 times curl.
 //      Our files are on the disk when the downloader ends (each flushed before it is moved into
 //      place); curl's are only in memory, so the same curl followed by one flush of its files'
-//      file system (`sync -f`) is shown too: what curl costs when its files must be kept.
+//      file system (`sync -f`) is shown too: what curl costs when its files must be kept; and the
+//      disk's own floor: the same files written from memory by 10 threads, each file flushed and
+//      renamed, no network at all.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 #include <malloc.h>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +39,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/io/BinaryWriter.h"
 #include "engine/io/BuiltinResources.h"
+#include "engine/io/Files.h"
 #include "engine/io/Log.h"
 #include "engine/player/Application.h"
 #include "engine/player/Player.h"
@@ -155,7 +162,7 @@ struct World {
   };
   std::vector<File> files;
   std::unique_ptr<testing_support::NginxServer> nginx;
-  std::vector<double> ours60, oursFast, curl, curlKept;
+  std::vector<double> ours60, oursFast, curl, curlKept, disk;
 
   World() {
     fs::create_directories(server / "asset");
@@ -257,6 +264,50 @@ double CurlDownload(World& world, bool keep) {
   return status == 0 ? seconds : -1;
 }
 
+// The files written as durably as ours, with nothing to download: each thread takes the next file,
+// writes it to a temporary name, flushes it, renames it; the folder is flushed at the end.
+double DiskFloor(World& world, const std::vector<std::string>& bodies) {
+  const fs::path out = world.temp / "floor";
+  fs::remove_all(out);
+  fs::create_directories(out);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> ok{true};
+  auto writeSome = [&] {
+    for (size_t i = next++; i < bodies.size(); i = next++) {
+      const fs::path target = out / world.files[i].md5;
+      const fs::path temp = out / ("tmp_" + world.files[i].md5);
+      const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      bool done = fd >= 0 && ::write(fd, bodies[i].data(), bodies[i].size()) == ssize_t(bodies[i].size()) &&
+                  engine::files::SyncFileData(fd);
+      if (fd >= 0) done = ::close(fd) == 0 && done;
+      if (!done || ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+    }
+  };
+  const auto start = Clock::now();
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 10; ++i) threads.emplace_back(writeSome);
+  for (auto& thread : threads) thread.join();
+  if (!engine::files::SyncFolder(out)) ok = false;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return ok ? seconds : -1;
+}
+
+void BM_DiskFloor(benchmark::State& state) {
+  World& world = TheWorld();
+  std::vector<std::string> bodies;
+  for (const auto& file : world.files) {
+    std::ifstream in(world.server / "asset" / file.nameWithMd5, std::ios::binary);
+    bodies.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (auto _ : state) {
+    const double seconds = DiskFloor(world, bodies);
+    if (seconds < 0) return state.SkipWithError("the durable write failed");
+    world.disk.push_back(seconds);
+    state.SetIterationTime(seconds);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotalBytes));
+}
+
 void BM_ListDownloader(benchmark::State& state, double fps) {
   World& world = TheWorld();
   for (auto _ : state) {
@@ -319,6 +370,8 @@ int main(int argc, char** argv) {
           ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("CurlParallel10ThenFlush/300 bundles 200 MB", BM_CurlParallel, true)
           ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("DiskFloorFlushedWrites/300 bundles 200 MB", BM_DiskFloor)
+          ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("ListDownloader60fps/300 bundles 200 MB", BM_ListDownloader, 60.0)
           ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark("ListDownloaderFreeFrames/300 bundles 200 MB", BM_ListDownloader, 100000.0)
@@ -342,6 +395,11 @@ int main(int argc, char** argv) {
   if (kept > 0 && !world.oursFast.empty()) {
     std::printf("  curl, then a flush of its files:   %8.1f ms  (ours, free frames, %.2f of it)\n", kept * 1000,
                 Median(world.oursFast) / kept);
+  }
+  const double disk = Median(world.disk);
+  if (disk > 0) {
+    std::printf("  its files written and flushed alone: %6.1f ms  (%.2f of curl's download, no network)\n", disk * 1000,
+                disk / curl);
   }
   return 0;
 }
