@@ -34,7 +34,7 @@ class AnimationCurve {
     if (std::isnan(t)) return keys_.front().value;
     if (t <= keys_.front().time) return keys_.front().value;
     if (t >= keys_.back().time) return keys_.back().value;
-    auto next = std::upper_bound(keys_.begin(), keys_.end(), t, [](float time, const CurveKey& k) { return time < k.time; });
+    const CurveKey* next = NextKey(t);
     return Segment(*(next - 1), *next, t);
   }
 
@@ -44,6 +44,17 @@ class AnimationCurve {
   friend bool operator==(const AnimationCurve&, const AnimationCurve&) = default;
 
  private:
+  // The first key after t, for t strictly inside the curve. Most curves have a few keys: a forward
+  // scan over them is cheaper than a binary search's unpredictable branches.
+  const CurveKey* NextKey(float t) const {
+    const CurveKey* key = keys_.data() + 1;
+    if (keys_.size() > kScanned)
+      return &*std::upper_bound(keys_.begin(), keys_.end(), t, [](float time, const CurveKey& k) { return time < k.time; });
+    while (!(t < key->time)) ++key;
+    return key;
+  }
+  static constexpr size_t kScanned = 8;
+
   static float Segment(const CurveKey& a, const CurveKey& b, float t) {
     const float span = b.time - a.time;
     if (span <= 0) return b.value;

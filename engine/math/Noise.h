@@ -33,6 +33,19 @@ constexpr std::array<uint8_t, 512> Shuffle() {
 }
 inline constexpr std::array<uint8_t, 512> kPermutation = Shuffle();
 
+// One of eight gradient directions per hash.
+inline constexpr float kGradX[8] = {1, -1, 1, -1, 1, -1, 0, 0};
+inline constexpr float kGradY[8] = {1, 1, -1, -1, 0, 0, 1, -1};
+// The gradient of the hash held at each entry of the shuffle: one load instead of the hash's load,
+// its mask and the gradient's load.
+constexpr std::array<float, 512> GradientsAt(const float (&component)[8]) {
+  std::array<float, 512> at{};
+  for (int i = 0; i < 512; ++i) at[i] = component[kPermutation[i] & 7];
+  return at;
+}
+inline constexpr std::array<float, 512> kGradXAt = GradientsAt(kGradX);
+inline constexpr std::array<float, 512> kGradYAt = GradientsAt(kGradY);
+
 }  // namespace noise_table
 
 class Noise {
@@ -57,54 +70,54 @@ class Noise {
   }
   // Gradient(v, v): one cell index, offset and fade serve both axes.
   static float GradientOnDiagonal(float v) {
-    if (!std::isfinite(v)) return 0.5f;
-    const Cell c = CellOf(v);
+    if (!Near(v)) return std::isfinite(v) ? GradientOnDiagonal(Fold(v)) : 0.5f;
+    const Cell c = NearCellOf(v);
     const float fade = Fade(c.offset);
     return InCell(c, c, fade, fade);
   }
   // Gradient(v, 0) and Gradient(0, v). On the axes the other offset and its fade are 0, so only one
   // edge of each cell counts.
   static OnAxes GradientOnAxes(float v) {
-    if (!std::isfinite(v)) return {0.5f, 0.5f};
-    const Cell c = CellOf(v);
+    if (!Near(v)) return std::isfinite(v) ? GradientOnAxes(Fold(v)) : OnAxes{0.5f, 0.5f};
+    const Cell c = NearCellOf(v);
     const float fade = Fade(c.offset);
-    const uint8_t xa = kPerm[kPerm[c.index]], xb = kPerm[kPerm[c.index + 1]];
-    const uint8_t ya = kPerm[kPerm[0] + c.index], yb = kPerm[kPerm[0] + c.index + 1];
-    return {ToUnit(Lerp(GradX(xa) * c.offset, GradX(xb) * (c.offset - 1), fade)),
-            ToUnit(Lerp(GradY(ya) * c.offset, GradY(yb) * (c.offset - 1), fade))};
+    const int x = kPerm[c.index], y = kPerm[0] + c.index;
+    const int xNext = kPerm[c.index + 1], yNext = y + 1;
+    return {ToUnit(Lerp(kGradXAt[x] * c.offset, kGradXAt[xNext] * (c.offset - 1), fade)),
+            ToUnit(Lerp(kGradYAt[y] * c.offset, kGradYAt[yNext] * (c.offset - 1), fade))};
   }
 
  private:
   static constexpr const std::array<uint8_t, 512>& kPerm = noise_table::kPermutation;
+  static constexpr const std::array<float, 512>& kGradXAt = noise_table::kGradXAt;
+  static constexpr const std::array<float, 512>& kGradYAt = noise_table::kGradYAt;
 
-  // Dot product of one of eight gradient directions with the offset (x, y). A table rather than a
-  // switch: the hash is random, so a branch on it would be mispredicted half the time.
-  static constexpr float kGradX[8] = {1, -1, 1, -1, 1, -1, 0, 0};
-  static constexpr float kGradY[8] = {1, 1, -1, -1, 0, 0, 1, -1};
-  static float GradX(uint8_t hash) { return kGradX[hash & 7]; }
-  static float GradY(uint8_t hash) { return kGradY[hash & 7]; }
-  static float Grad(uint8_t hash, float x, float y) { return GradX(hash) * x + GradY(hash) * y; }
+  // Dot product of the gradient of the hash at an entry of the shuffle with the offset (x, y). Tables
+  // rather than a switch: the hash is random, so a branch on it would be mispredicted half the time.
+  static float Grad(int entry, float x, float y) { return kGradXAt[entry] * x + kGradYAt[entry] * y; }
 
   // The lattice cell of a coordinate: its index into the table and the offset within it (0 to 1).
   struct Cell {
     int index;
     float offset;
   };
-  static Cell CellOf(float v) {
-    v = Fold(v);
+  static Cell CellOf(float v) { return NearCellOf(Near(v) ? v : Fold(v)); }
+  static Cell NearCellOf(float v) {
     const int i = FloorToInt(v);
     return {i & 255, v - static_cast<float>(i)};
   }
   // The blend of the four corners' gradients at the offsets within the cell, u and v their fades.
   static float InCell(const Cell& cx, const Cell& cy, float u, float v) {
-    const uint8_t aa = kPerm[kPerm[cx.index] + cy.index], ab = kPerm[kPerm[cx.index] + cy.index + 1];
-    const uint8_t ba = kPerm[kPerm[cx.index + 1] + cy.index], bb = kPerm[kPerm[cx.index + 1] + cy.index + 1];
-    const float bottom = Lerp(Grad(aa, cx.offset, cy.offset), Grad(ba, cx.offset - 1, cy.offset), u);
-    const float top = Lerp(Grad(ab, cx.offset, cy.offset - 1), Grad(bb, cx.offset - 1, cy.offset - 1), u);
+    const int a = kPerm[cx.index] + cy.index, b = kPerm[cx.index + 1] + cy.index;
+    const float bottom = Lerp(Grad(a, cx.offset, cy.offset), Grad(b, cx.offset - 1, cy.offset), u);
+    const float top = Lerp(Grad(a + 1, cx.offset, cy.offset - 1), Grad(b + 1, cx.offset - 1, cy.offset - 1), u);
     return ToUnit(Lerp(bottom, top, v));
   }
+  // Within the int range and small enough for the offset to keep its precision; false for NaN and
+  // infinities too, so one test serves the usual case.
+  static bool Near(float v) { return std::fabs(v) < 1e6f; }
   // The lattice repeats every 256 units, so far points fold back without changing the value.
-  static float Fold(float v) { return std::fabs(v) < 1e6f ? v : std::fmod(v, 256.0f); }
+  static float Fold(float v) { return std::fmod(v, 256.0f); }
   // Cheaper than std::floor and a conversion; callers keep v within the int range.
   static int FloorToInt(float v) {
     const int i = static_cast<int>(v);

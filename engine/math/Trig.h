@@ -8,19 +8,33 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace engine {
 
 class Trig {
  public:
+  // Four floats in one vector register.
+  using Float4 = float __attribute__((vector_size(16)));
+
   struct Four {
     float sin[4];
     float cos[4];
   };
 
   static Four SinCos(float a, float b, float c, float d) {
-    if (!InRange(a) || !InRange(b) || !InRange(c) || !InRange(d)) return Standard(Float4{a, b, c, d});
-    return Lanes(Float4{a, b, c, d});
+    Float4 sinX, cosX;
+    SinCos(Float4{a, b, c, d}, sinX, cosX);
+    Four out;
+    for (int i = 0; i < 4; ++i) out.sin[i] = sinX[i], out.cos[i] = cosX[i];
+    return out;
+  }
+  // The same with the lanes left in registers, for callers that go on with vector math.
+  static void SinCos(const Float4& x, Float4& sinX, Float4& cosX) {
+    if (!AllInRange(x)) return Standard(x, sinX, cosX);
+    SinCosOf<Float4, Bits4>(x, sinX, cosX);
   }
 
   static float Sin(float a) {
@@ -29,16 +43,23 @@ class Trig {
   }
 
  private:
-  using Float4 = float __attribute__((vector_size(16)));
   using Bits4 = uint32_t __attribute__((vector_size(16)));
 
   static constexpr float kLimit = 8192;
   static bool InRange(float v) { return std::fabs(v) <= kLimit; }
+  // One compare for the four lanes; NaN compares false.
+  static bool AllInRange(const Float4& x) {
+    const Float4 magnitude = std::bit_cast<Float4>(std::bit_cast<Bits4>(x) & Splat<Bits4>(0x7fffffffu));
+    const auto in = magnitude <= Splat<Float4>(kLimit);
+#if defined(__SSE__)
+    return _mm_movemask_ps(std::bit_cast<__m128>(in)) == 0xF;
+#else
+    return in[0] && in[1] && in[2] && in[3];
+#endif
+  }
 
-  static Four Standard(const Float4& x) {
-    Four out;
-    for (int i = 0; i < 4; ++i) out.sin[i] = std::sin(x[i]), out.cos[i] = std::cos(x[i]);
-    return out;
+  static void Standard(const Float4& x, Float4& sinX, Float4& cosX) {
+    for (int i = 0; i < 4; ++i) sinX[i] = std::sin(x[i]), cosX[i] = std::cos(x[i]);
   }
 
   // Each step is written once for any lane type, so that one angle alone (Sin) pays for one lane.
@@ -99,14 +120,6 @@ class Trig {
     const B swap = B{} - (quadrant & one);
     sinX = std::bit_cast<F>(((c & swap) | (s & ~swap)) ^ ((quadrant & two) << 30));
     cosX = std::bit_cast<F>(((s & swap) | (c & ~swap)) ^ (((quadrant + one) & two) << 30));
-  }
-
-  static Four Lanes(const Float4& x) {
-    Float4 sinX, cosX;
-    SinCosOf<Float4, Bits4>(x, sinX, cosX);
-    Four out;
-    for (int i = 0; i < 4; ++i) out.sin[i] = sinX[i], out.cos[i] = cosX[i];
-    return out;
   }
 
   static float OneSin(float x) {

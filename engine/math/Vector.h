@@ -12,10 +12,11 @@ namespace engine {
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 constexpr float kRadToDeg = 180.0f / 3.14159265358979323846f;
 
+// value below low gives low, above high gives high, NaN stays NaN. Written as a max then a min so
+// that it compiles to two instructions without branches.
 inline float Clamp(float value, float low, float high) {
-  if (value < low) return low;
-  if (value > high) return high;
-  return value;
+  const float raised = value < low ? low : value;
+  return high < raised ? high : raised;
 }
 inline float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
 
@@ -70,12 +71,17 @@ struct Quaternion {
 
   // Rotation by Euler angles in degrees, applied about z first, then x, then y (q = qy * qx * qz).
   static Quaternion FromEuler(const Vector3& degrees) {
-    const float hx = degrees.x * kDegToRad * 0.5f, hy = degrees.y * kDegToRad * 0.5f, hz = degrees.z * kDegToRad * 0.5f;
-    const Trig::Four t = Trig::SinCos(hx, hy, hz, 0);
-    const float sx = t.sin[0], sy = t.sin[1], sz = t.sin[2];
-    const float cx = t.cos[0], cy = t.cos[1], cz = t.cos[2];
-    return {cy * sx * cz + sy * cx * sz, sy * cx * cz - cy * sx * sz, cy * cx * sz - sy * sx * cz,
-            cy * cx * cz + sy * sx * sz};
+    using F = Trig::Float4;
+    using Mask = int __attribute__((vector_size(16)));
+    // The half-angles' sines s and cosines c, one lane per axis. Each component is one triple
+    // product plus or minus another; one lane per component, so the sixteen products are four.
+    F s, c;
+    Trig::SinCos(F{degrees.x, degrees.y, degrees.z, 0} * kDegToRad * 0.5f, s, c);
+    constexpr Mask kFirst = {5, 1, 5, 5}, kSecond = {0, 4, 4, 4}, kThird = {6, 6, 2, 6};
+    const F plus = __builtin_shuffle(s, c, kFirst) * __builtin_shuffle(s, c, kSecond) * __builtin_shuffle(s, c, kThird);
+    const F minus = __builtin_shuffle(c, s, kFirst) * __builtin_shuffle(c, s, kSecond) * __builtin_shuffle(c, s, kThird);
+    const F q = plus + F{1, -1, -1, 1} * minus;
+    return {q[0], q[1], q[2], q[3]};
   }
 
   // The Euler angles of FromEuler, each in [0, 360).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/math/AnimationCurve.h"
 
@@ -40,6 +41,27 @@ TEST(AnimationCurveTest, EmptySingleAndSteppedCurves) {
   EXPECT_EQ(step.ValueAt(0.99f), 1);
   EXPECT_EQ(step.ValueAt(1), 5);
   EXPECT_EQ(step.ValueAt(std::nanf("")), 1);
+}
+
+// Short curves find their segment by a scan, long ones by a search: either way a point, the inner keys'
+// own times included, takes the value of the one segment around it.
+TEST(AnimationCurveTest, EveryPointOfAShortOrLongCurveFollowsItsOwnSegment) {
+  for (int count : {2, 3, 5, 8, 9, 14}) {
+    std::vector<CurveKey> keys;
+    for (int i = 0; i < count; ++i) {
+      const float f = static_cast<float>(i);
+      keys.push_back({f * 0.75f + (i % 2 ? 0.1f : 0.0f), std::sin(f) * 4, std::cos(f * 1.3f), f - 2});
+    }
+    const AnimationCurve curve(keys);
+    for (int i = 0; i + 1 < count; ++i) {
+      const AnimationCurve segment({keys[i], keys[i + 1]});
+      for (float s : {0.0f, 0.2f, 0.5f, 0.9f, 0.999f}) {
+        const float t = keys[i].time + s * (keys[i + 1].time - keys[i].time);
+        EXPECT_EQ(curve.ValueAt(t), segment.ValueAt(t)) << count << " keys, segment " << i << ", t " << t;
+      }
+    }
+    EXPECT_EQ(curve.ValueAt(keys.back().time), keys.back().value);
+  }
 }
 
 TEST(AnimationCurveTest, InsertKeepsTheOrderAndReplacesAKeyAtTheSameTime) {

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "effects/scene/CameraShakeMotion.h"
+#include "engine/core/SceneObject.h"
+#include "support/EngineTest.h"
+#include "support/VectorExpect.h"
+
+using namespace engine;
+using testing_support::ExpectNear;
+
+namespace {
+
+class CameraShakeMotionPoseTest : public testing_support::EngineTest {};
+
+struct ParentCase {
+  const char* name;
+  Vector3 position;
+  Vector3 euler;
+  float scale;
+};
+
+// A camera at the root of its scene and one below a parent, at the same world pose, shaken by the same
+// motion: the step reads and writes a root camera's pose directly, a child's through its parent, and
+// both must end at the same world pose, step after step, with the platform's own noise.
+TEST_F(CameraShakeMotionPoseTest, ARootCameraAndAChildCameraAtTheSameWorldPoseShakeAlike) {
+  const AnimationCurve curve = AnimationCurve::Eased(0, 1, 1, 0);
+  const CameraShakeSettings settings{&curve, 2, 22, 3, 2};
+  const Vector3 cameraAt{2, 1, -4}, shakerAt{3, 0, 12};
+  const Quaternion turned = Quaternion::FromEuler({15, 40, 5});
+  for (const ParentCase& c : {ParentCase{"unturned", {}, {}, 1}, ParentCase{"moved and turned", {5, -2, 7}, {30, 60, 10}, 1},
+                              ParentCase{"scaled", {-1, 3, 2}, {0, 90, 45}, 2}}) {
+    SCOPED_TRACE(c.name);
+    auto rootCamera = SceneObject::Create("root camera");
+    rootCamera->transform().localPosition = cameraAt;
+    rootCamera->transform().localRotation = turned;
+    auto parent = SceneObject::Create("rig");
+    parent->transform().localPosition = c.position;
+    parent->transform().localRotation = Quaternion::FromEuler(c.euler);
+    parent->transform().localScale = {c.scale, c.scale, c.scale};
+    auto childCamera = SceneObject::Create("child camera", *parent);
+    childCamera->transform().SetPosition(cameraAt);
+    childCamera->transform().SetRotation(turned);
+
+    CameraShakeMotion onRoot, onChild;
+    onRoot.SetUp(rootCamera->transform(), shakerAt, 100);
+    onChild.SetUp(childCamera->transform(), shakerAt, 100);
+    onChild.randomStart = onRoot.randomStart;
+    float leastTurn = 1;
+    for (int step = 0; step < 30; ++step) {
+      onRoot.Step(rootCamera->transform(), settings, 1.0f / 60);
+      onChild.Step(childCamera->transform(), settings, 1.0f / 60);
+      ExpectNear(childCamera->transform().position(), rootCamera->transform().position(), 1e-4f);
+      EXPECT_GT(std::fabs(Quaternion::Dot(childCamera->transform().rotation(), rootCamera->transform().rotation())),
+                0.99999f)
+          << "step " << step;
+      leastTurn = std::min(leastTurn, std::fabs(Quaternion::Dot(rootCamera->transform().rotation(), turned)));
+    }
+    EXPECT_LT(leastTurn, 0.99999f);  // it really turned
+    EXPECT_GT(Vector3::Distance(rootCamera->transform().position(), cameraAt), 1e-3f);  // it really moved
+  }
+}
+
+}  // namespace
