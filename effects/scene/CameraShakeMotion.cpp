@@ -1,6 +1,7 @@
 #include "effects/scene/CameraShakeMotion.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/SceneObject.h"
 #include "engine/math/Noise.h"
@@ -23,6 +24,7 @@ void CameraShakeMotion::SetUp(const Transform& camera, const Vector3& shaker, fl
   randomStart = Random::Range(-1000.0f, 1000.0f);
   distanceDamper = DistanceDamper(Vector3::Distance(cameraPosition, shaker), distanceForce);
   oldRotation = Vector3::Zero();
+  CacheBase();
   shaken = Quaternion::FromEuler(originalCamRotation);
 }
 
@@ -45,6 +47,25 @@ void SetWorldRotation(Transform& t, bool root, const Quaternion& q) {
   }
   t.SetRotation(q);
 }
+
+// Moves the sway's clock time on by advance and gives sin(time * speed) at the new time, as the sine
+// of the old phase plus the step: the old phase's sine and cosine are worked out while the curve is
+// still being read, and the step is small, so its own need no range reduction. That shortens the
+// step's longest chain.
+float AdvanceSway(float& time, float advance, float speed) {
+  float phaseSin, phaseCos, stepSin, stepCos;
+  Trig::SinCos(time * speed, phaseSin, phaseCos);
+  time += advance;
+  Trig::SinCos(advance * speed, stepSin, stepCos);
+  return phaseSin * stepCos + phaseCos * stepSin;
+}
+
+// The rotation of the Euler angles base + jitter from the sines and cosines of the base's half-angles.
+Quaternion Shaken(const Trig::Float4& baseSin, const Trig::Float4& baseCos, const Vector3& jitter) {
+  Trig::Float4 jitterSin, jitterCos;
+  Trig::SinCos(Quaternion::HalfAngles(jitter), jitterSin, jitterCos);
+  return Quaternion::FromHalfAngles(baseSin * jitterCos + baseCos * jitterSin, baseCos * jitterCos - baseSin * jitterSin);
+}
 }  // namespace
 
 void CameraShakeMotion::Step(Transform& camera, const CameraShakeSettings& settings, float dt) {
@@ -52,14 +73,12 @@ void CameraShakeMotion::Step(Transform& camera, const CameraShakeSettings& setti
   elapsed += dt;
   const float t = elapsed / settings.duration;
   const float amp = (settings.curve ? settings.curve->ValueAt(t) : 0.0f) * distanceDamper;
-  time += amp * dt;
-  const float sway = Trig::Sin(time * settings.speed);
+  const float sway = AdvanceSway(time, amp * dt, settings.speed);
   SetWorldPosition(camera, root, WorldPosition(camera, root) + direction * (dt * sway * amp * settings.magnitude * -0.5f));
 
   const float p = randomStart + t * settings.speed / 10;
-  const Noise::OnAxes nAC = Noise::PerlinOnAxes(p);  // at (p, 0) and (0, p)
-  const float nA = nAC.alongX, nC = nAC.alongY;
-  const float nB = Noise::PerlinOnDiagonal(p + 1000);
+  const Noise::OnAxesAndDiagonal noise = Noise::PerlinOnAxesAndDiagonal(p, p + 1000);
+  const float nA = noise.alongX, nB = noise.diagonal, nC = noise.alongY;
 
   // Someone else turned the camera since the last step: shake about its new rotation.
   const Quaternion current = WorldRotation(camera, root);
@@ -67,6 +86,13 @@ void CameraShakeMotion::Step(Transform& camera, const CameraShakeSettings& setti
 
   const float k = settings.magnitude * amp * sway * settings.rotationDamper;
   oldRotation = {(2 * nB - 1 + 0.5f) * k, (2 * nA - 1 + 0.3f) * k, (2 * nC - 1 + 0.3f) * k};
-  shaken = Quaternion::FromEuler(originalCamRotation + oldRotation);
+  // Compared as bits: a cache key, and cheaper than three float compares.
+  if (std::memcmp(&baseRotation, &originalCamRotation, sizeof(Vector3)) != 0) CacheBase();
+  shaken = Shaken(baseSin, baseCos, oldRotation);
   SetWorldRotation(camera, root, shaken);
+}
+
+void CameraShakeMotion::CacheBase() {
+  baseRotation = originalCamRotation;
+  Trig::SinCos(Quaternion::HalfAngles(baseRotation), baseSin, baseCos);
 }

@@ -34,8 +34,9 @@ class AnimationCurve {
     if (std::isnan(t)) return keys_.front().value;
     if (t <= keys_.front().time) return keys_.front().value;
     if (t >= keys_.back().time) return keys_.back().value;
-    const CurveKey* next = NextKey(t);
-    return Segment(*(next - 1), *next, t);
+    const Cubic& c = CubicAt(t);
+    const float s = (t - c.start) * c.inverseSpan;
+    return c.c0 + s * (c.c1 + s * (c.c2 + s * c.c3));
   }
 
   const std::vector<CurveKey>& keys() const { return keys_; }
@@ -44,32 +45,31 @@ class AnimationCurve {
   friend bool operator==(const AnimationCurve&, const AnimationCurve&) = default;
 
  private:
-  // The first key after t, for t strictly inside the curve. Most curves have a few keys: a forward
+  // A segment's Hermite blend as a cubic in its own time s (0 to 1), built whenever the keys change:
+  // a read then costs no division and a short chain of multiply-adds.
+  struct Cubic {
+    float start = 0, end = 0, inverseSpan = 0;
+    float c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+    friend bool operator==(const Cubic&, const Cubic&) = default;
+  };
+  static Cubic CubicOf(const CurveKey& a, const CurveKey& b);
+  void BuildCubics();
+
+  // The segment around t, for t strictly inside the curve. Most curves have a few keys: a forward
   // scan over them is cheaper than a binary search's unpredictable branches.
-  const CurveKey* NextKey(float t) const {
-    const CurveKey* key = keys_.data() + 1;
-    if (keys_.size() > kScanned)
-      return &*std::upper_bound(keys_.begin(), keys_.end(), t, [](float time, const CurveKey& k) { return time < k.time; });
-    while (!(t < key->time)) ++key;
-    return key;
+  const Cubic& CubicAt(float t) const {
+    if (cubics_.size() > kScanned) {
+      const auto next = std::upper_bound(keys_.begin(), keys_.end(), t, [](float time, const CurveKey& k) { return time < k.time; });
+      return cubics_[static_cast<size_t>(next - keys_.begin()) - 1];
+    }
+    const Cubic* c = cubics_.data();
+    while (!(t < c->end)) ++c;
+    return *c;
   }
   static constexpr size_t kScanned = 8;
 
-  static float Segment(const CurveKey& a, const CurveKey& b, float t) {
-    const float span = b.time - a.time;
-    if (span <= 0) return b.value;
-    if (!std::isfinite(a.outSlope) || !std::isfinite(b.inSlope)) return a.value;
-    const float s = (t - a.time) / span;
-    const float s2 = s * s;
-    const float s3 = s2 * s;
-    const float h00 = 2 * s3 - 3 * s2 + 1;
-    const float h10 = s3 - 2 * s2 + s;
-    const float h01 = -2 * s3 + 3 * s2;
-    const float h11 = s3 - s2;
-    return h00 * a.value + h10 * span * a.outSlope + h01 * b.value + h11 * span * b.inSlope;
-  }
-
   std::vector<CurveKey> keys_;
+  std::vector<Cubic> cubics_;  // one per pair of neighbouring keys
 };
 
 }  // namespace engine

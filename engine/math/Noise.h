@@ -59,6 +59,15 @@ class Noise {
   };
   static OnAxes PerlinOnAxes(float v) { return source_ ? OnAxes{source_(v, 0), source_(0, v)} : GradientOnAxes(v); }
   static float PerlinOnDiagonal(float v) { return source_ ? source_(v, v) : GradientOnDiagonal(v); }
+  // Perlin(v, 0), Perlin(0, v) and Perlin(w, w) together.
+  struct OnAxesAndDiagonal {
+    float alongX, alongY, diagonal;
+  };
+  static OnAxesAndDiagonal PerlinOnAxesAndDiagonal(float v, float w) {
+    if (!source_) return GradientOnAxesAndDiagonal(v, w);
+    const float x = source_(v, 0), y = source_(0, v);
+    return {x, y, source_(w, w)};
+  }
   static void SetSource(Source source) { source_ = source; }
   static void ResetSource() { source_ = nullptr; }
 
@@ -80,14 +89,30 @@ class Noise {
   static OnAxes GradientOnAxes(float v) {
     if (!Near(v)) return std::isfinite(v) ? GradientOnAxes(Fold(v)) : OnAxes{0.5f, 0.5f};
     const Cell c = NearCellOf(v);
-    const float fade = Fade(c.offset);
-    const int x = kPerm[c.index], y = kPerm[0] + c.index;
-    const int xNext = kPerm[c.index + 1], yNext = y + 1;
-    return {ToUnit(Lerp(kGradXAt[x] * c.offset, kGradXAt[xNext] * (c.offset - 1), fade)),
-            ToUnit(Lerp(kGradYAt[y] * c.offset, kGradYAt[yNext] * (c.offset - 1), fade))};
+    return AxesInCell(c, Fade(c.offset));
+  }
+  // GradientOnAxes(v) and GradientOnDiagonal(w): the two cells' floors, offsets and fades in one
+  // vector register, then the same steps as the single forms, so the same values.
+  static OnAxesAndDiagonal GradientOnAxesAndDiagonal(float v, float w) {
+    if (!Near(v) || !Near(w)) {
+      const OnAxes axes = GradientOnAxes(v);
+      return {axes.alongX, axes.alongY, GradientOnDiagonal(w)};
+    }
+    const Float4 at = {v, w, 0, 0};
+    Int4 whole = __builtin_convertvector(at, Int4);
+    whole += at < __builtin_convertvector(whole, Float4);  // -1 where truncation rounded up
+    const Float4 offset = at - __builtin_convertvector(whole, Float4), fade = Fade4(offset);
+    const Int4 index = whole & 255;
+    const Cell cv{index[0], offset[0]}, cw{index[1], offset[1]};
+    const OnAxes axes = AxesInCell(cv, fade[0]);
+    return {axes.alongX, axes.alongY, InCell(cw, cw, fade[1], fade[1])};
   }
 
  private:
+  using Float4 = float __attribute__((vector_size(16)));
+  using Int4 = int __attribute__((vector_size(16)));
+  static Float4 Fade4(const Float4& t) { return t * t * t * (t * (t * 6 - 15) + 10); }
+
   static constexpr const std::array<uint8_t, 512>& kPerm = noise_table::kPermutation;
   static constexpr const std::array<float, 512>& kGradXAt = noise_table::kGradXAt;
   static constexpr const std::array<float, 512>& kGradYAt = noise_table::kGradYAt;
@@ -105,6 +130,13 @@ class Noise {
   static Cell NearCellOf(float v) {
     const int i = FloorToInt(v);
     return {i & 255, v - static_cast<float>(i)};
+  }
+  // The blends along the cell's edge on the x axis and on the y axis, fade that of the offset.
+  static OnAxes AxesInCell(const Cell& c, float fade) {
+    const int x = kPerm[c.index], y = kPerm[0] + c.index;
+    const int xNext = kPerm[c.index + 1], yNext = y + 1;
+    return {ToUnit(Lerp(kGradXAt[x] * c.offset, kGradXAt[xNext] * (c.offset - 1), fade)),
+            ToUnit(Lerp(kGradYAt[y] * c.offset, kGradYAt[yNext] * (c.offset - 1), fade))};
   }
   // The blend of the four corners' gradients at the offsets within the cell, u and v their fades.
   static float InCell(const Cell& cx, const Cell& cy, float u, float v) {

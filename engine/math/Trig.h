@@ -33,8 +33,19 @@ class Trig {
   }
   // The same with the lanes left in registers, for callers that go on with vector math.
   static void SinCos(const Float4& x, Float4& sinX, Float4& cosX) {
-    if (!AllInRange(x)) return Standard(x, sinX, cosX);
+    if (AllWithin(x, kNoReduction)) return Polynomials(x, sinX, cosX);
+    if (!AllWithin(x, kLimit)) return Standard(x, sinX, cosX);
     SinCosOf<Float4, Bits4>(x, sinX, cosX);
+  }
+
+  // Sine and cosine of one angle.
+  static void SinCos(float a, float& sinA, float& cosA) {
+    if (std::fabs(a) <= kNoReduction) return Polynomials(a, sinA, cosA);
+    if (!InRange(a)) {
+      sinA = std::sin(a), cosA = std::cos(a);
+      return;
+    }
+    SinCosOf<float, uint32_t>(a, sinA, cosA);
   }
 
   static float Sin(float a) {
@@ -46,11 +57,14 @@ class Trig {
   using Bits4 = uint32_t __attribute__((vector_size(16)));
 
   static constexpr float kLimit = 8192;
+  // Angles this small reduce to themselves in quadrant 0 (they round to k = 0), so the polynomials
+  // alone give the same values without the reduction's chain: small turns, such as jitters, are common.
+  static constexpr float kNoReduction = 0.78f;
   static bool InRange(float v) { return std::fabs(v) <= kLimit; }
   // One compare for the four lanes; NaN compares false.
-  static bool AllInRange(const Float4& x) {
+  static bool AllWithin(const Float4& x, float limit) {
     const Float4 magnitude = std::bit_cast<Float4>(std::bit_cast<Bits4>(x) & Splat<Bits4>(0x7fffffffu));
-    const auto in = magnitude <= Splat<Float4>(kLimit);
+    const auto in = magnitude <= Splat<Float4>(limit);
 #if defined(__SSE__)
     return _mm_movemask_ps(std::bit_cast<__m128>(in)) == 0xF;
 #else
@@ -120,6 +134,13 @@ class Trig {
     const B swap = B{} - (quadrant & one);
     sinX = std::bit_cast<F>(((c & swap) | (s & ~swap)) ^ ((quadrant & two) << 30));
     cosX = std::bit_cast<F>(((s & swap) | (c & ~swap)) ^ (((quadrant + one) & two) << 30));
+  }
+
+  template <class F>
+  static void Polynomials(const F& x, F& sinX, F& cosX) {
+    const F x2 = x * x;
+    sinX = SinPoly(x, x2);
+    cosX = CosPoly(x2);
   }
 
   static float OneSin(float x) {

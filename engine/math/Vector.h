@@ -71,12 +71,21 @@ struct Quaternion {
 
   // Rotation by Euler angles in degrees, applied about z first, then x, then y (q = qy * qx * qz).
   static Quaternion FromEuler(const Vector3& degrees) {
+    Trig::Float4 s, c;
+    Trig::SinCos(HalfAngles(degrees), s, c);
+    return FromHalfAngles(s, c);
+  }
+  // Euler degrees as radians halved, in lanes x, y, z (the fourth 0): what FromHalfAngles takes the
+  // sines and cosines of.
+  static Trig::Float4 HalfAngles(const Vector3& degrees) {
+    return Trig::Float4{degrees.x, degrees.y, degrees.z, 0} * kDegToRad * 0.5f;
+  }
+  // The rotation of FromEuler from the sines s and cosines c of the half-angles.
+  static Quaternion FromHalfAngles(const Trig::Float4& s, const Trig::Float4& c) {
     using F = Trig::Float4;
     using Mask = int __attribute__((vector_size(16)));
-    // The half-angles' sines s and cosines c, one lane per axis. Each component is one triple
-    // product plus or minus another; one lane per component, so the sixteen products are four.
-    F s, c;
-    Trig::SinCos(F{degrees.x, degrees.y, degrees.z, 0} * kDegToRad * 0.5f, s, c);
+    // Each component is one triple product plus or minus another; one lane per component, so the
+    // sixteen products are four.
     constexpr Mask kFirst = {5, 1, 5, 5}, kSecond = {0, 4, 4, 4}, kThird = {6, 6, 2, 6};
     const F plus = __builtin_shuffle(s, c, kFirst) * __builtin_shuffle(s, c, kSecond) * __builtin_shuffle(s, c, kThird);
     const F minus = __builtin_shuffle(c, s, kFirst) * __builtin_shuffle(c, s, kSecond) * __builtin_shuffle(c, s, kThird);

@@ -63,4 +63,35 @@ TEST_F(CameraShakeMotionPoseTest, ARootCameraAndAChildCameraAtTheSameWorldPoseSh
   }
 }
 
+// The step turns the camera by the angle-sum rule from cached sines of the base rotation, and finds
+// the sway's sine from the old phase and the step: both must match the plain formulas, sin(time *
+// speed) and the rotation of originalCamRotation + oldRotation, whatever the base, the speed and a
+// turn from outside in the middle of the shake.
+TEST_F(CameraShakeMotionPoseTest, TheStepMatchesThePlainFormulasForAnyBaseAndSpeed) {
+  const AnimationCurve flat = AnimationCurve::Eased(0, 1, 1, 1);
+  for (Vector3 base : {Vector3{}, Vector3{10, 20, 30}, Vector3{80, 200, 350}, Vector3{300, 5, 179}})
+    for (float speed : {22.0f, 80.0f, 300.0f}) {
+      SCOPED_TRACE(testing::Message() << base.x << "," << base.y << "," << base.z << " speed " << speed);
+      const CameraShakeSettings settings{&flat, 2, speed, 4, 2};
+      auto camera = SceneObject::Create("camera");
+      camera->transform().localRotation = Quaternion::FromEuler(base);
+      CameraShakeMotion motion;
+      motion.SetUp(camera->transform(), camera->transform().TransformPoint({0, 0, 16}), 1e9f);
+      const Vector3 direction = motion.direction;
+      for (int step = 0; step < 60; ++step) {
+        if (step == 30) camera->transform().localRotation = Quaternion::FromEuler(base + Vector3{0, 40, 0});
+        const Vector3 before = camera->transform().position();
+        motion.Step(camera->transform(), settings, 1.0f / 60);
+        const float moved = Vector3::Dot(camera->transform().position() - before, direction);
+        EXPECT_NEAR(moved / (1.0f / 60 * 4 * -0.5f), std::sin(motion.time * speed), 1e-4f) << "step " << step;
+        const Quaternion plain = Quaternion::FromEuler(motion.originalCamRotation + motion.oldRotation);
+        const Quaternion set = camera->transform().rotation();
+        EXPECT_NEAR(set.x, plain.x, 2e-6f) << "step " << step;
+        EXPECT_NEAR(set.y, plain.y, 2e-6f);
+        EXPECT_NEAR(set.z, plain.z, 2e-6f);
+        EXPECT_NEAR(set.w, plain.w, 2e-6f);
+      }
+    }
+}
+
 }  // namespace

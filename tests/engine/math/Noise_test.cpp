@@ -59,6 +59,13 @@ TEST(NoiseTest, LineFormsGiveTheGeneralFormsValues) {
     EXPECT_EQ(Noise::GradientOnAxes(v).alongY, Noise::Gradient(0, v)) << v;
     EXPECT_EQ(Noise::GradientOnDiagonal(v), Noise::Gradient(v, v)) << v;
     EXPECT_EQ(Noise::PerlinOnAxes(v).alongY, Noise::Perlin(0, v)) << v;
+    // The joint form, with the diagonal's point in another cell or a far or odd one.
+    for (float w : {v + 1000, v * 0.5f - 3.7f, v, 2e6f + v, std::nanf("")}) {
+      const Noise::OnAxesAndDiagonal both = Noise::GradientOnAxesAndDiagonal(v, w);
+      EXPECT_EQ(both.alongX, Noise::Gradient(v, 0)) << v << " " << w;
+      EXPECT_EQ(both.alongY, Noise::Gradient(0, v)) << v << " " << w;
+      EXPECT_EQ(both.diagonal, Noise::Gradient(w, w)) << v << " " << w;
+    }
   }
   for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
     EXPECT_EQ(Noise::GradientOnAxes(bad).alongX, 0.5f);
@@ -72,6 +79,9 @@ TEST(NoiseTest, AReplacedSourceServesTheLineFormsWithTheirPoints) {
   EXPECT_FLOAT_EQ(Noise::PerlinOnAxes(3).alongX, 0.03f);
   EXPECT_FLOAT_EQ(Noise::PerlinOnAxes(3).alongY, 0.3f);
   EXPECT_FLOAT_EQ(Noise::PerlinOnDiagonal(3), 0.33f);
+  EXPECT_FLOAT_EQ(Noise::PerlinOnAxesAndDiagonal(3, 2).alongX, 0.03f);
+  EXPECT_FLOAT_EQ(Noise::PerlinOnAxesAndDiagonal(3, 2).alongY, 0.3f);
+  EXPECT_FLOAT_EQ(Noise::PerlinOnAxesAndDiagonal(3, 2).diagonal, 0.22f);
   Noise::SetSource(nullptr);  // back to the platform's own
   EXPECT_EQ(Noise::PerlinOnDiagonal(1.3f), Noise::Gradient(1.3f, 1.3f));
   Noise::ResetSource();

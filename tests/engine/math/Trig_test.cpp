@@ -45,6 +45,21 @@ TEST(TrigTest, SinesAndCosinesMatchTheStandardFunctions) {
   }
 }
 
+// Small angles skip the range reduction; one angle alone takes the scalar path. Both must give the
+// values of the reducing four-lane path bit for bit.
+TEST(TrigTest, SmallAnglesAndSingleAnglesGiveTheFourLaneValues) {
+  for (float a : Angles()) {
+    const Trig::Four reduced = Trig::SinCos(a, 3.0f, 3.0f, 3.0f);  // 3 needs the reduction
+    const Trig::Four same = Trig::SinCos(a, a, a, a);
+    EXPECT_EQ(same.sin[2], reduced.sin[0]) << a;
+    EXPECT_EQ(same.cos[2], reduced.cos[0]) << a;
+    float sinA = 0, cosA = 0;
+    Trig::SinCos(a, sinA, cosA);
+    EXPECT_EQ(sinA, reduced.sin[0]) << a;
+    EXPECT_EQ(cosA, reduced.cos[0]) << a;
+  }
+}
+
 TEST(TrigTest, ExactValuesAtTheQuadrantsAndTheRangeStaysInMinusOneToOne) {
   const Trig::Four four = Trig::SinCos(0, 1.57079637f, 3.14159274f, -1.57079637f);
   EXPECT_EQ(four.sin[0], 0.0f);
@@ -66,9 +81,16 @@ TEST(TrigTest, FarAndNonFiniteAnglesGiveTheStandardValues) {
     EXPECT_EQ(four.cos[0], std::cos(far)) << far;
     EXPECT_NEAR(four.sin[1], std::sin(0.5f), kTolerance);
     EXPECT_EQ(Trig::Sin(far), std::sin(far)) << far;
+    float sinA = 0, cosA = 0;
+    Trig::SinCos(far, sinA, cosA);
+    EXPECT_EQ(sinA, std::sin(far)) << far;
+    EXPECT_EQ(cosA, std::cos(far)) << far;
   }
   for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
     EXPECT_TRUE(std::isnan(Trig::Sin(bad)));
+    float sinA = 0, cosA = 0;
+    Trig::SinCos(bad, sinA, cosA);
+    EXPECT_TRUE(std::isnan(sinA) && std::isnan(cosA));
     const Trig::Four four = Trig::SinCos(0.5f, bad, 0.5f, 0.5f);
     EXPECT_TRUE(std::isnan(four.sin[1]));
     EXPECT_TRUE(std::isnan(four.cos[1]));
