@@ -60,23 +60,33 @@ float AdvanceSway(float& time, float advance, float speed) {
   return phaseSin * stepCos + phaseCos * stepSin;
 }
 
-// The rotation of the Euler angles base + jitter from the sines and cosines of the base's half-angles.
-Quaternion Shaken(const Trig::Float4& baseSin, const Trig::Float4& baseCos, const Vector3& jitter) {
+// The rotation of the Euler angles base + jitter from the sines and cosines of the base's half-angles
+// and the jitter's half-angles (radians).
+Quaternion Shaken(const Trig::Float4& baseSin, const Trig::Float4& baseCos, const Trig::Float4& halfJitter) {
   Trig::Float4 jitterSin, jitterCos;
-  Trig::SinCos(Quaternion::HalfAngles(jitter), jitterSin, jitterCos);
+  Trig::SinCos(halfJitter, jitterSin, jitterCos);
   return Quaternion::FromHalfAngles(baseSin * jitterCos + baseCos * jitterSin, baseCos * jitterCos - baseSin * jitterSin);
+}
+
+// elapsed / duration, by a multiply with the inverse, which does not wait on elapsed; a shake that has
+// run its duration still reads the curve at 1 or beyond, whatever the rounding.
+float NormalisedTime(float elapsed, float duration) {
+  const float t = elapsed * (1 / duration);
+  return elapsed >= duration && t < 1 ? 1.0f : t;
 }
 }  // namespace
 
 void CameraShakeMotion::Step(Transform& camera, const CameraShakeSettings& settings, float dt) {
   const bool root = camera.sceneObject().parent() == nullptr;
   elapsed += dt;
-  const float t = elapsed / settings.duration;
+  const float t = NormalisedTime(elapsed, settings.duration);
   const float amp = (settings.curve ? settings.curve->ValueAt(t) : 0.0f) * distanceDamper;
   const float sway = AdvanceSway(time, amp * dt, settings.speed);
   SetWorldPosition(camera, root, WorldPosition(camera, root) + direction * (dt * sway * amp * settings.magnitude * -0.5f));
 
-  const float p = randomStart + t * settings.speed / 10;
+  // randomStart + t * Speed / 10, with the factor of elapsed found apart: the noise is the step's
+  // other long chain (a floor and two table lookups deep), so it should not also wait on t.
+  const float p = randomStart + elapsed * (settings.speed / (10 * settings.duration));
   const Noise::OnAxesAndDiagonal noise = Noise::PerlinOnAxesAndDiagonal(p, p + 1000);
   const float nA = noise.alongX, nB = noise.diagonal, nC = noise.alongY;
 
@@ -84,11 +94,16 @@ void CameraShakeMotion::Step(Transform& camera, const CameraShakeSettings& setti
   const Quaternion current = WorldRotation(camera, root);
   if (!(Quaternion::Dot(shaken, current) > 0.999999f)) originalCamRotation = current.EulerAngles();
 
-  const float k = settings.magnitude * amp * sway * settings.rotationDamper;
-  oldRotation = {(2 * nB - 1 + 0.5f) * k, (2 * nA - 1 + 0.3f) * k, (2 * nC - 1 + 0.3f) * k};
   // Compared as bits: a cache key, and cheaper than three float compares.
   if (std::memcmp(&baseRotation, &originalCamRotation, sizeof(Vector3)) != 0) CacheBase();
-  shaken = Shaken(baseSin, baseCos, oldRotation);
+
+  // k = Magnitude * amp * sway; everything but the sway is multiplied in first, so that the sway,
+  // the last to be known, waits on one multiply on its way to the rotation.
+  const Trig::Float4 noiseFactors = {2 * nB - 1 + 0.5f, 2 * nA - 1 + 0.3f, 2 * nC - 1 + 0.3f, 0};
+  const Trig::Float4 perSway = noiseFactors * (settings.magnitude * amp * settings.rotationDamper);
+  const Trig::Float4 jitter = perSway * sway;
+  oldRotation = {jitter[0], jitter[1], jitter[2]};
+  shaken = Shaken(baseSin, baseCos, perSway * (kDegToRad * 0.5f) * sway);
   SetWorldRotation(camera, root, shaken);
 }
 

@@ -36,7 +36,8 @@ class AnimationCurve {
     if (t >= keys_.back().time) return keys_.back().value;
     const Cubic& c = CubicAt(t);
     const float s = (t - c.start) * c.inverseSpan;
-    return c.c0 + s * (c.c1 + s * (c.c2 + s * c.c3));
+    // Two halves joined by s squared: a shorter chain than nesting all three steps.
+    return (c.c0 + s * c.c1) + (s * s) * (c.c2 + s * c.c3);
   }
 
   const std::vector<CurveKey>& keys() const { return keys_; }
@@ -46,7 +47,7 @@ class AnimationCurve {
 
  private:
   // A segment's Hermite blend as a cubic in its own time s (0 to 1), built whenever the keys change:
-  // a read then costs no division and a short chain of multiply-adds.
+  // a read then costs no division and a few multiply-adds.
   struct Cubic {
     float start = 0, end = 0, inverseSpan = 0;
     float c0 = 0, c1 = 0, c2 = 0, c3 = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "effects/scene/CameraShakeMotion.h"
 #include "engine/core/SceneObject.h"
@@ -92,6 +93,27 @@ TEST_F(CameraShakeMotionPoseTest, TheStepMatchesThePlainFormulasForAnyBaseAndSpe
         EXPECT_NEAR(set.w, plain.w, 2e-6f);
       }
     }
+}
+
+// A step at the end of the shake (elapsed equal to the duration) reads the curve at 1, where this
+// stepped curve drops from 5 to 0, so nothing turns, for every duration, also where elapsed times
+// the duration's inverse rounds to just under 1.
+TEST_F(CameraShakeMotionPoseTest, TheStepAtTheEndReadsTheCurvesLastValue) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const AnimationCurve stepped({{0, 5, 0, inf}, {1, 0, 0, 0}});
+  auto camera = SceneObject::Create("camera");
+  int roundedUnder = 0;
+  for (int i = 1; i <= 1000; ++i) {
+    const float duration = static_cast<float>(i) * 0.0137f;
+    roundedUnder += duration * (1 / duration) < 1;
+    CameraShakeMotion motion;
+    motion.SetUp(camera->transform(), {0, 0, 10}, 1e9f);
+    motion.elapsed = duration;
+    motion.time = 0.05f;  // a sway well away from 0
+    motion.Step(camera->transform(), {&stepped, duration, 22, 1, 2}, 0);
+    EXPECT_EQ(motion.oldRotation, Vector3{}) << duration;
+  }
+  EXPECT_GT(roundedUnder, 0);  // the grid holds the durations that need the care
 }
 
 }  // namespace
