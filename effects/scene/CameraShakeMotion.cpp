@@ -87,7 +87,7 @@ void CameraShakeMotion::Step(Transform& camera, const CameraShakeSettings& setti
   // randomStart + t * Speed / 10, with the factor of elapsed found apart: the noise is the step's
   // other long chain (a floor and two table lookups deep), so it should not also wait on t.
   const float p = randomStart + elapsed * (settings.speed / (10 * settings.duration));
-  const Noise::OnAxesAndDiagonal noise = Noise::PerlinOnAxesAndDiagonal(p, p + 1000);
+  const Noise::OnAxesAndDiagonal noise = Noise::PerlinOnAxesAndDiagonal(p, p + 1000, noiseCells);
   const float nA = noise.alongX, nB = noise.diagonal, nC = noise.alongY;
 
   // Someone else turned the camera since the last step: shake about its new rotation.

@@ -4,6 +4,7 @@
 // distance, while noise jitters its rotation about a base rotation that follows outside changes.
 #include "engine/core/Transform.h"
 #include "engine/math/AnimationCurve.h"
+#include "engine/math/Noise.h"
 
 struct CameraShakeSettings {
   const engine::AnimationCurve* curve = nullptr;
@@ -29,6 +30,8 @@ struct CameraShakeMotion {
   // and the jitter is small enough that its sines need no range reduction.
   engine::Vector3 baseRotation;
   engine::Trig::Float4 baseSin = {0, 0, 0, 0}, baseCos = {1, 1, 1, 1};
+  // The noise's point moves about a fiftieth of a cell per frame: its cells' gradients are kept.
+  engine::Noise::CellGradients noiseCells;
 
   // The routine's set-up for a camera and the world position of the shaking object.
   void SetUp(const engine::Transform& camera, const engine::Vector3& shaker, float distanceForce);

@@ -68,6 +68,19 @@ class Noise {
     const float x = source_(v, 0), y = source_(0, v);
     return {x, y, source_(w, w)};
   }
+  // The gradients of the lattice cells a PerlinOnAxesAndDiagonal caller last used. A point that moves
+  // a little each frame stays in its cells for many calls, which then skip the table lookups.
+  struct CellGradients {
+    int axesCell = kNoCell, diagonalCell = kNoCell;  // whole parts of v and w
+    float axes[4] = {};    // x gradients at v's cell and the next, y gradients at the same two
+    float cornerX[4] = {}, cornerY[4] = {};  // w's cell: its corners a, b, a + 1, b + 1
+    static constexpr int kNoCell = -(1 << 30);  // never a cell: Near keeps points well inside
+  };
+  static OnAxesAndDiagonal PerlinOnAxesAndDiagonal(float v, float w, CellGradients& cells) {
+    if (!source_) return GradientOnAxesAndDiagonal(v, w, cells);
+    const float x = source_(v, 0), y = source_(0, v);
+    return {x, y, source_(w, w)};
+  }
   static void SetSource(Source source) { source_ = source; }
   static void ResetSource() { source_ = nullptr; }
 
@@ -107,6 +120,27 @@ class Noise {
     const OnAxes axes = AxesInCell(cv, fade[0]);
     return {axes.alongX, axes.alongY, InCell(cw, cw, fade[1], fade[1])};
   }
+  // The same values with the cells' gradients taken from cells while v and w stay in them.
+  static OnAxesAndDiagonal GradientOnAxesAndDiagonal(float v, float w, CellGradients& cells) {
+    if (!Near(v) || !Near(w)) return GradientOnAxesAndDiagonal(v, w);
+    const Float4 at = {v, w, 0, 0};
+    Int4 whole = __builtin_convertvector(at, Int4);
+    whole += at < __builtin_convertvector(whole, Float4);
+    const Float4 offset = at - __builtin_convertvector(whole, Float4), fade = Fade4(offset);
+    if (whole[0] != cells.axesCell) FillAxes(cells, whole[0]);
+    if (whole[1] != cells.diagonalCell) FillCorners(cells, whole[1]);
+    const float o = offset[0], f = fade[0];
+    const float* g = cells.axes;
+    const float alongX = ToUnit(Lerp(g[0] * o, g[1] * (o - 1), f));
+    const float alongY = ToUnit(Lerp(g[2] * o, g[3] * (o - 1), f));
+    // InCell of w's cell on the diagonal, its four corners' gradients at hand.
+    const float d = offset[1], e = d - 1, u = fade[1];
+    const float* gx = cells.cornerX;
+    const float* gy = cells.cornerY;
+    const float bottom = Lerp(gx[0] * d + gy[0] * d, gx[1] * e + gy[1] * d, u);
+    const float top = Lerp(gx[2] * d + gy[2] * e, gx[3] * e + gy[3] * e, u);
+    return {alongX, alongY, ToUnit(Lerp(bottom, top, u))};
+  }
 
  private:
   using Float4 = float __attribute__((vector_size(16)));
@@ -137,6 +171,24 @@ class Noise {
     const int xNext = kPerm[c.index + 1], yNext = y + 1;
     return {ToUnit(Lerp(kGradXAt[x] * c.offset, kGradXAt[xNext] * (c.offset - 1), fade)),
             ToUnit(Lerp(kGradYAt[y] * c.offset, kGradYAt[yNext] * (c.offset - 1), fade))};
+  }
+  // The gradients AxesInCell and InCell read for a cell, kept for the calls that follow.
+  static void FillAxes(CellGradients& cells, int whole) {
+    const int i = whole & 255, x = kPerm[i], y = kPerm[0] + i;
+    cells.axesCell = whole;
+    cells.axes[0] = kGradXAt[x];
+    cells.axes[1] = kGradXAt[kPerm[i + 1]];
+    cells.axes[2] = kGradYAt[y];
+    cells.axes[3] = kGradYAt[y + 1];
+  }
+  static void FillCorners(CellGradients& cells, int whole) {
+    const int i = whole & 255, a = kPerm[i] + i, b = kPerm[i + 1] + i;
+    const int corners[4] = {a, b, a + 1, b + 1};
+    cells.diagonalCell = whole;
+    for (int k = 0; k < 4; ++k) {
+      cells.cornerX[k] = kGradXAt[corners[k]];
+      cells.cornerY[k] = kGradYAt[corners[k]];
+    }
   }
   // The blend of the four corners' gradients at the offsets within the cell, u and v their fades.
   static float InCell(const Cell& cx, const Cell& cy, float u, float v) {

@@ -74,6 +74,27 @@ TEST(NoiseTest, LineFormsGiveTheGeneralFormsValues) {
   }
 }
 
+// Kept gradients must be dropped whenever either point leaves its cell, in either direction, also
+// for cells 256 apart (same table entry, other whole part) and after a far or odd point.
+TEST(NoiseTest, KeptCellGradientsGiveTheJointFormsValues) {
+  std::vector<std::pair<float, float>> walk;
+  for (int i = -3000; i <= 3000; ++i) walk.emplace_back(i * 0.0183f, i * 0.0183f + 1000);  // forward
+  for (int i = 3000; i >= -3000; i -= 7) walk.emplace_back(i * 0.0183f, -i * 0.05f);        // back, apart
+  for (float v : {0.5f, 256.5f, -255.5f, 0.5f, 3e9f, 0.25f, std::nanf(""), 0.75f, 999999.9f, 0.9f})
+    walk.emplace_back(v, v + 512);
+  Noise::CellGradients cells;
+  for (const auto& [v, w] : walk) {
+    const Noise::OnAxesAndDiagonal kept = Noise::GradientOnAxesAndDiagonal(v, w, cells);
+    const Noise::OnAxesAndDiagonal fresh = Noise::GradientOnAxesAndDiagonal(v, w);
+    ASSERT_EQ(kept.alongX, fresh.alongX) << v << " " << w;
+    ASSERT_EQ(kept.alongY, fresh.alongY) << v << " " << w;
+    ASSERT_EQ(kept.diagonal, fresh.diagonal) << v << " " << w;
+  }
+  Noise::SetSource([](float x, float y) { return x * 0.01f + y * 0.1f; });
+  EXPECT_FLOAT_EQ(Noise::PerlinOnAxesAndDiagonal(3, 2, cells).diagonal, 0.22f);
+  Noise::ResetSource();
+}
+
 TEST(NoiseTest, AReplacedSourceServesTheLineFormsWithTheirPoints) {
   Noise::SetSource([](float x, float y) { return x * 0.01f + y * 0.1f; });
   EXPECT_FLOAT_EQ(Noise::PerlinOnAxes(3).alongX, 0.03f);
