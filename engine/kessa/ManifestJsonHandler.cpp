@@ -226,12 +226,10 @@ void ManifestJsonHandler::RootValue(const Item& item) {
                                 : FormatText(item);
       break;
     case Field::Package:
-      root_.package = TextShape(item);
-      if (item.text) manifest_.package = std::move(*item.text);
+      TakeText(item, root_.package, manifest_.package);
       break;
     case Field::Version:
-      root_.version = TextShape(item);
-      if (item.text) manifest_.version = std::move(*item.text);
+      TakeText(item, root_.version, manifest_.version);
       break;
     case Field::KeepExtension:
       root_.keepExtension = item.kind == Item::Kind::Bool ? Shape::Ok : Shape::NotBool;
@@ -252,16 +250,13 @@ void ManifestJsonHandler::BundleValue(const Item& item) {
   ManifestBundle& bundle = CurrentBundle();
   switch (field_) {
     case Field::Name:
-      bundle_.name = TextShape(item);
-      if (item.text) bundle.name = std::move(*item.text);
+      TakeText(item, bundle_.name, bundle.name);
       break;
     case Field::Sha256:
-      bundle_.sha256 = TextShape(item);
-      if (item.text) bundle.sha256 = std::move(*item.text);
+      TakeText(item, bundle_.sha256, bundle.sha256);
       break;
     case Field::Extension:
-      bundle_.extension = TextShape(item);
-      if (item.text) bundle.extension = std::move(*item.text);
+      TakeText(item, bundle_.extension, bundle.extension);
       break;
     case Field::Size:
       bundle_.size = CountShape(item);
@@ -315,8 +310,7 @@ void ManifestJsonHandler::AssetValue(const Item& item) {
   ManifestAsset& asset = CurrentAsset();
   switch (field_) {
     case Field::Location:
-      asset_.location = TextShape(item);
-      if (item.text) asset.location = std::move(*item.text);
+      TakeText(item, asset_.location, asset.location);
       break;
     case Field::Type: {
       asset_.type = TextShape(item);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/kessa/Manifest.h"
@@ -141,6 +142,11 @@ class ManifestJsonHandler {
   static Shape CountShape(const Item& item);
   static Shape TextShape(const Item& item) {
     return item.kind == Item::Kind::Text ? Shape::Ok : Shape::NotText;
+  }
+  // Notes whether the value is a text and, when it is, moves it into target.
+  static void TakeText(const Item& item, Shape& shape, std::string& target) {
+    shape = TextShape(item);
+    if (item.text) target = std::move(*item.text);
   }
   static std::string FormatText(const Item& item);
   static Field RootField(const std::string& key);

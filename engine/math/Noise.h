@@ -104,9 +104,14 @@ class Noise {
     const Cell c = NearCellOf(v);
     return AxesInCell(c, Fade(c.offset));
   }
-  // GradientOnAxes(v) and GradientOnDiagonal(w): the two cells' floors, offsets and fades in one
-  // vector register, then the same steps as the single forms, so the same values.
+  // GradientOnAxes(v) and GradientOnDiagonal(w), the same values with less work.
   static OnAxesAndDiagonal GradientOnAxesAndDiagonal(float v, float w) {
+    CellGradients cells;
+    return GradientOnAxesAndDiagonal(v, w, cells);
+  }
+  // The same, with the cells' gradients taken from cells while v and w stay in them. The two cells'
+  // floors, offsets and fades are found in one vector register.
+  static OnAxesAndDiagonal GradientOnAxesAndDiagonal(float v, float w, CellGradients& cells) {
     if (!Near(v) || !Near(w)) {
       const OnAxes axes = GradientOnAxes(v);
       return {axes.alongX, axes.alongY, GradientOnDiagonal(w)};
@@ -114,18 +119,6 @@ class Noise {
     const Float4 at = {v, w, 0, 0};
     Int4 whole = __builtin_convertvector(at, Int4);
     whole += at < __builtin_convertvector(whole, Float4);  // -1 where truncation rounded up
-    const Float4 offset = at - __builtin_convertvector(whole, Float4), fade = Fade4(offset);
-    const Int4 index = whole & 255;
-    const Cell cv{index[0], offset[0]}, cw{index[1], offset[1]};
-    const OnAxes axes = AxesInCell(cv, fade[0]);
-    return {axes.alongX, axes.alongY, InCell(cw, cw, fade[1], fade[1])};
-  }
-  // The same values with the cells' gradients taken from cells while v and w stay in them.
-  static OnAxesAndDiagonal GradientOnAxesAndDiagonal(float v, float w, CellGradients& cells) {
-    if (!Near(v) || !Near(w)) return GradientOnAxesAndDiagonal(v, w);
-    const Float4 at = {v, w, 0, 0};
-    Int4 whole = __builtin_convertvector(at, Int4);
-    whole += at < __builtin_convertvector(whole, Float4);
     const Float4 offset = at - __builtin_convertvector(whole, Float4), fade = Fade4(offset);
     if (whole[0] != cells.axesCell) FillAxes(cells, whole[0]);
     if (whole[1] != cells.diagonalCell) FillCorners(cells, whole[1]);

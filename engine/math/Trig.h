@@ -48,11 +48,6 @@ class Trig {
     SinCosOf<float, uint32_t>(a, sinA, cosA);
   }
 
-  static float Sin(float a) {
-    if (!InRange(a)) return std::sin(a);
-    return OneSin(a);
-  }
-
  private:
   using Bits4 = uint32_t __attribute__((vector_size(16)));
 
@@ -76,7 +71,7 @@ class Trig {
     for (int i = 0; i < 4; ++i) sinX[i] = std::sin(x[i]), cosX[i] = std::cos(x[i]);
   }
 
-  // Each step is written once for any lane type, so that one angle alone (Sin) pays for one lane.
+  // Each step is written once for any lane type, so that one angle alone pays for one lane.
   template <class F, class B>
   struct Reduced {
     F r;        // the angle less k * pi/2, within pi/4
@@ -141,12 +136,6 @@ class Trig {
     const F x2 = x * x;
     sinX = SinPoly(x, x2);
     cosX = CosPoly(x2);
-  }
-
-  static float OneSin(float x) {
-    float sinX, cosX;
-    SinCosOf<float, uint32_t>(x, sinX, cosX);
-    return sinX;
   }
 };
 

@@ -176,13 +176,17 @@ class FramePhases : public Component {
   void OnLateUpdate() override {
     Log::Info("phase: late update, text " + (start && start->txtProgress ? start->txtProgress->text : ""));
   }
+  // On an object of its own that outlives the start-up's scene loads.
+  static Ref<FramePhases> AttachKept() {
+    auto object = SceneObject::Create("phases");
+    object->KeepAcrossLoads();
+    return object->Attach<FramePhases>();
+  }
 };
 
 TEST_F(LogicLoaderTest, TheEntryRunsAtTheEndOfTheFrameInWhichTheTextWasSet) {
   Publish({});
-  auto phasesObject = SceneObject::Create("phases");
-  phasesObject->KeepAcrossLoads();
-  auto phases = phasesObject->Attach<FramePhases>();
+  auto phases = FramePhases::AttachKept();
   RunStartUp([&](AOT_Start& start) { phases->start = Ref<AOT_Start>(&start); });
   const int entry = log.IndexOf("sample module: Run");
   ASSERT_GT(entry, 0) << log.Dump();
@@ -199,9 +203,7 @@ TEST_F(LogicLoaderTest, TheEntryRunsAtTheEndOfTheFrameInWhichTheTextWasSet) {
 // and the entry.
 TEST_F(LogicLoaderTest, OnlyTheChainsOwnWaitsLieBetweenTheCodeDownloadAndTheEntry) {
   Publish({});
-  auto phasesObject = SceneObject::Create("phases");
-  phasesObject->KeepAcrossLoads();
-  phasesObject->Attach<FramePhases>();
+  FramePhases::AttachKept();
   RunStartUp();
   const int downloaded = log.IndexOf("AOT_Start CoLoadDLLAsset finished");
   const int loaded = log.IndexOf("AOT_Start CoLoadDLL success:Assembly-Logic", downloaded);
@@ -218,9 +220,7 @@ TEST_F(LogicLoaderTest, OnlyTheChainsOwnWaitsLieBetweenTheCodeDownloadAndTheEntr
 // The code package's set-up has ended by the time the chain asks for it: that wait lasts one frame.
 TEST_F(LogicLoaderTest, TheWaitForTheEndedCodeSetUpLastsOneFrame) {
   Publish({});
-  auto phasesObject = SceneObject::Create("phases");
-  phasesObject->KeepAcrossLoads();
-  phasesObject->Attach<FramePhases>();
+  FramePhases::AttachKept();
   RunStartUp();
   const auto texts = log.texts();
   auto mark = [&](const std::string& label) {

@@ -38,7 +38,6 @@ TEST(TrigTest, SinesAndCosinesMatchTheStandardFunctions) {
     EXPECT_NEAR(four.cos[2], std::cos(-a), kTolerance) << a;
     EXPECT_NEAR(four.sin[1], std::sin(0.25f), kTolerance);
     EXPECT_NEAR(four.cos[3], std::cos(3.0f), kTolerance);
-    EXPECT_EQ(Trig::Sin(a), four.sin[0]) << a;
     const Trig::Four last = Trig::SinCos(1, 2, 3, a);
     EXPECT_EQ(last.sin[3], four.sin[0]) << a;
     EXPECT_EQ(last.cos[3], four.cos[0]) << a;
@@ -80,14 +79,12 @@ TEST(TrigTest, FarAndNonFiniteAnglesGiveTheStandardValues) {
     EXPECT_EQ(four.sin[0], std::sin(far)) << far;
     EXPECT_EQ(four.cos[0], std::cos(far)) << far;
     EXPECT_NEAR(four.sin[1], std::sin(0.5f), kTolerance);
-    EXPECT_EQ(Trig::Sin(far), std::sin(far)) << far;
     float sinA = 0, cosA = 0;
     Trig::SinCos(far, sinA, cosA);
     EXPECT_EQ(sinA, std::sin(far)) << far;
     EXPECT_EQ(cosA, std::cos(far)) << far;
   }
   for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
-    EXPECT_TRUE(std::isnan(Trig::Sin(bad)));
     float sinA = 0, cosA = 0;
     Trig::SinCos(bad, sinA, cosA);
     EXPECT_TRUE(std::isnan(sinA) && std::isnan(cosA));
