@@ -13,6 +13,11 @@ enum class LogLevel { Info, Warning, Error, Exception };
 // "INFO", "WARNING", "ERROR", "EXCEPTION".
 std::string_view LogLevelName(LogLevel level);
 
+// Outside text (a name from a catalog, a manifest, a server or a preference) made safe to put in a log
+// line: control characters come out escaped ("\n" as the two characters \ and n, others as \xNN), so
+// such text can never start a line of its own or hide part of one.
+std::string LogSafe(std::string_view text);
+
 class Log {
  public:
   using Sink = std::function<void(LogLevel, std::string_view)>;
