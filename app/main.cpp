@@ -16,6 +16,7 @@
 #include "engine/io/DataFolderLock.h"
 #include "engine/io/Files.h"
 #include "engine/io/Log.h"
+#include "engine/kessa/Manager.h"
 #include "engine/player/Application.h"
 #include "engine/player/Player.h"
 #include "engine/routine/Scheduler.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
   }
   StartWatch watch(*options, view);
   const bool ended = player.RunUntil([&] { return watch.Poll(); }, options->fps, options->maxSeconds);
+  kessa::Manager::Shutdown();  // running downloads end here, while their log lines have somewhere to go
   view.Finish();
   const int code = !ended ? 3 : watch.Result();
   view.Block(watch.Summary(ended));

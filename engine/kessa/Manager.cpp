@@ -26,9 +26,11 @@ struct ManagerState {
   std::weak_ptr<Package> defaultPackage;
 };
 
+// Never destroyed: a package's teardown stops downloads and logs, which must not run in the static
+// teardown at exit, after the logger or the clients are gone. Shutdown is the orderly end.
 ManagerState& S() {
-  static ManagerState state;
-  return state;
+  static auto* state = new ManagerState;
+  return *state;
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 namespace kessa {
 namespace {
 
+// Never destroyed, like the manager's other state: nothing of the manager runs in the static
+// teardown at exit, so no order between statics matters (the player shuts the manager down first).
 std::shared_ptr<Logger>& Current() {
-  static std::shared_ptr<Logger> logger;
-  return logger;
+  static auto* logger = new std::shared_ptr<Logger>;
+  return *logger;
 }
 
 std::string Line(std::string_view message) { return "[kessa] " + std::string(message); }

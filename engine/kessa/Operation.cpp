@@ -7,9 +7,10 @@
 namespace kessa {
 namespace {
 
+// Never destroyed, as the manager's state: a running operation's teardown may log or touch a package.
 std::vector<std::shared_ptr<Operation>>& Running() {
-  static std::vector<std::shared_ptr<Operation>> running;
-  return running;
+  static auto* running = new std::vector<std::shared_ptr<Operation>>;
+  return *running;
 }
 
 class EndedOperation final : public Operation {

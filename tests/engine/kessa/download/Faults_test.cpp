@@ -118,6 +118,30 @@ TEST_F(FaultsTest, AProcessKilledMidDownloadLeavesNoBrokenFileAndTheNextStartRes
   EXPECT_TRUE(Cached(large));
 }
 
+// A process that exits while a download runs, without shutting the manager down: the manager's
+// state has no teardown at exit, so nothing reaches the game's logger (by then freed) or a
+// download client. The address sanitizer's build turns such a read into exit code 1.
+TEST_F(FaultsTest, AProcessThatExitsMidDownloadRunsNoTeardownOfTheManagers) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no threads lost to a fork
+  auto package = Bring("DefaultPackage", Options());
+  Fault stall;
+  stall.stallAt = 1000;
+  faults.SetFault(ServerPath(large), stall);
+  auto job = package->DownloadMissing(2, 1, 30);
+  EXPECT_EXIT(
+      {
+        job->Start();
+        RunUntil([&] { return faults.CountRequests(ServerPath(large)) == 1; });
+        const int code = job->isDone() ? 2 : 0;
+        // The manager's copies are the last ones, as in the player.
+        logger.reset();
+        job.reset();
+        package.reset();
+        std::exit(code);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 TEST_F(FaultsTest, AResumeAnsweredFromTheWrongPlaceStartsTheFileOverOnTheRetry) {
   auto package = Bring("DefaultPackage", Options(100000));
   const auto partial = CacheRoot("DefaultPackage") / "temp" / (content.CacheName(large) + ".part");
