@@ -56,7 +56,10 @@ void StartWatch::DeliverSdkMessages() {
   pendingSdk_.clear();
 }
 
-int StartWatch::Result() const { return EntryRan() ? 0 : 1; }
+int StartWatch::Result(bool ended) const {
+  if (EntryRan()) return 0;
+  return ended ? 1 : 3;
+}
 
 std::string StartWatch::Summary(bool ended) const {
   const double megabytes = double(kessa::DownloadJob::ReceivedBytesOfAllJobs()) / (1024.0 * 1024.0);

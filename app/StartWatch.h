@@ -20,8 +20,9 @@ class StartWatch {
   // entry, or the entry ran and the logic module has moved on from the start scene (or a few seconds
   // have passed, if it stays).
   bool Poll();
-  // Exit code once ended: 0 when the logic module's entry ran, 1 otherwise.
-  int Result() const;
+  // Exit code once the loop is over (ended: Poll said so, rather than the time limit): 0 once the
+  // logic module's entry has run, whatever came after it; 3 when the limit came first; 1 otherwise.
+  int Result(bool ended) const;
   std::string Summary(bool ended) const;
 
  private:

@@ -1,7 +1,8 @@
 // The headless player: opens the start scene from the built-in resources, runs frames on the real
 // clock, draws the loading bar in the terminal, shows the network-state windows as prompts, and ends
-// once the logic module's entry has run (0), on the time limit (3) or on a fatal error (1), a data
-// folder in use by another player included.
+// once the logic module's entry has run (0, even when the time limit comes in the wait after it),
+// on the time limit before the entry (3), on a usage error (2) or on a fatal error (1), a data folder
+// in use by another player included.
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
   const bool ended = player.RunUntil([&] { return watch.Poll(); }, options->fps, options->maxSeconds);
   kessa::Manager::Shutdown();  // running downloads end here, while their log lines have somewhere to go
   view.Finish();
-  const int code = !ended ? 3 : watch.Result();
+  const int code = watch.Result(ended);
   view.Block(watch.Summary(ended));
   engine::Log::RemoveAllSinks();
   return code;

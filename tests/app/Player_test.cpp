@@ -13,6 +13,7 @@
 #include "engine/io/Files.h"
 #include "support/ChildProcess.h"
 #include "support/Command.h"
+#include "support/NginxServer.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -22,6 +23,7 @@ using testing_support::ShellQuoted;
 using testing_support::TempDir;
 
 const std::string kPlayer = std::string(VANTOR_BINARY_DIR) + "/bin/vantor-player";
+const fs::path kLogicModule = fs::path(VANTOR_BINARY_DIR) / "logic" / "Assembly-Logic.so";
 
 using Outcome = testing_support::CommandOutcome;
 
@@ -42,6 +44,29 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   }
   return out;
 }
+
+// The demo content at a small scale with the sample logic module, served by nginx on loopback, and
+// built-in resources whose "cdn" names that server: a start-up that reaches the entry in a moment.
+class ServedDemo {
+ public:
+  ServedDemo() {
+    const auto made = testing_support::RunTool(
+        "vantor-demogen", "--out " + ShellQuoted(dir / "content") + " --module " + ShellQuoted(kLogicModule) +
+                              " --scale 0.01 --demo " + ShellQuoted(fs::path(VANTOR_SOURCE_DIR) / "demo"));
+    if (made.exitCode != 0) throw std::runtime_error("vantor-demogen failed: " + made.output);
+    server = std::make_unique<testing_support::NginxServer>(dir / "content" / "server");
+    fs::copy(fs::path(VANTOR_SOURCE_DIR) / "demo" / "resources", dir / "resources", fs::copy_options::recursive);
+    dir.Write("resources/cdn.txt", server->Url("") + "\n");
+  }
+  // The player's arguments for this content, a fresh data folder in the same temporary folder.
+  std::string Arguments() const {
+    return "--resources " + ShellQuoted(dir / "resources") + " --streaming " +
+           ShellQuoted(dir / "content" / "shipped") + " --data " + ShellQuoted(dir / "data");
+  }
+
+  TempDir dir;
+  std::unique_ptr<testing_support::NginxServer> server;
+};
 
 TEST(PlayerTest, TheBarePlayerFindsTheDemoStartSceneFromAnyFolder) {
   TempDir dir;
@@ -87,6 +112,19 @@ TEST(PlayerTest, TwoPlayersOnOneDataFolderTheSecondNamesTheFirst) {
   EXPECT_EQ(outcome.exitCode, 1);
   EXPECT_EQ(outcome.output,
             "the data folder " + data.string() + " is in use by another player (pid " + pidLine.substr(0, pidLine.size() - 1) + ")\n");
+}
+
+// The sample logic module opens the login scene after the entry; without that scene it stays on the
+// start scene, so the player waits after the entry and the time limit ends that wait: the entry has
+// run, so the exit is 0 and the last line says so.
+TEST(PlayerTest, ATimeLimitAfterTheEntryHasRunStillExitsZero) {
+  if (!testing_support::NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
+  ServedDemo demo;
+  fs::remove(demo.dir / "resources" / "Tamrix_NewLogin.scene");
+  Outcome outcome = RunPlayerIn(demo.dir.path(), demo.Arguments() + " --yes --quiet --max-seconds 4");
+  EXPECT_NE(outcome.output.find("\nentry reached after "), std::string::npos) << outcome.output;
+  EXPECT_EQ(outcome.output.find("time limit reached"), std::string::npos) << outcome.output;
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
 }
 
 }  // namespace
