@@ -11,16 +11,19 @@
 
 #include "engine/io/Files.h"
 #include "tools/catalog/CatalogBuilder.h"
+#include "tools/HelpOption.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 
+constexpr char kUsage[] =
+    "usage: vantor-catalog build --description <file> --bundles <folder> --out <folder>\n"
+    "                            [--shipped <folder>] [--key <key file>]\n"
+    "       vantor-catalog --help\n";
+
 int Usage() {
-  std::fputs(
-      "usage: vantor-catalog build --description <file> --bundles <folder> --out <folder>\n"
-      "                            [--shipped <folder>] [--key <key file>]\n",
-      stderr);
+  std::fputs(kUsage, stderr);
   return kUsageError;
 }
 
@@ -43,6 +46,10 @@ std::optional<std::map<std::string, std::string>> ReadOptions(int argc, char** a
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (tools::AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc < 2 || std::string_view(argv[1]) != "build") return Usage();
   auto options = ReadOptions(argc, argv);
   if (!options || !options->count("--description") || !options->count("--bundles") || !options->count("--out"))

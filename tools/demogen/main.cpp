@@ -11,16 +11,19 @@
 #include <string_view>
 
 #include "tools/demogen/DemoGenerator.h"
+#include "tools/HelpOption.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 
+constexpr char kUsage[] =
+    "usage: vantor-demogen --out <folder> --module <shared object> [--symbols <file>]\n"
+    "                      [--scale <factor, default 1.0>] [--demo <demo folder>]\n"
+    "       vantor-demogen --help\n";
+
 int Usage() {
-  std::fputs(
-      "usage: vantor-demogen --out <folder> --module <shared object> [--symbols <file>]\n"
-      "                      [--scale <factor, default 1.0>] [--demo <demo folder>]\n",
-      stderr);
+  std::fputs(kUsage, stderr);
   return kUsageError;
 }
 
@@ -47,6 +50,10 @@ std::optional<double> ReadScale(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (tools::AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   auto options = ReadOptions(argc, argv);
   if (!options || !options->count("--out") || !options->count("--module")) return Usage();
   demogen::DemoOptions demo;

@@ -8,24 +8,37 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "ServeOptions.h"
 #include "StaticServer.h"
 #include "engine/io/Files.h"
+#include "tools/HelpOption.h"
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: vantor-serve ROOT [--host 127.0.0.1] [--port N] [--port-file F]\n"
+    "       vantor-serve --help\n"
+    "Serves the files below ROOT over HTTP (GET, HEAD, single Range spans) on a loopback address\n"
+    "until SIGINT or SIGTERM. --port 0, the default, takes a free port; --port-file writes the port\n"
+    "taken into F.\n";
+
 int Fail(const std::string& message) {
   std::fprintf(stderr, "vantor-serve: %s\n", message.c_str());
-  std::fprintf(stderr, "usage: vantor-serve ROOT [--host 127.0.0.1] [--port N] [--port-file F]\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (tools::AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   std::string error;
   auto options = ServeOptions::Parse(std::vector<std::string>(argv + 1, argv + argc), &error);
   if (!options) return Fail(error);
