@@ -1,6 +1,7 @@
 // Random buffers read and written with random field layouts. Beyond the sanitizers it checks that
 // the codec only ever throws its argument errors, keeps the running offset inside the buffer, leaves
-// a buffer untouched by reads and by refused single fields, and reads back what it wrote.
+// a buffer untouched by reads and by refused single fields, and reads back what it wrote; and that
+// every byte-swapping path the processor runs agrees, in place and on overlapping runs too.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -10,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "Scripts/Oltrave/Base/NetMsgSwapPath.h"
 #include "Scripts/Oltrave/Base/NetMsgUtil.h"
 
+using Pelmo::Framework::CanRunSwapPath;
+using Pelmo::Framework::NetMsgSwapPath;
 using Pelmo::Framework::NetMsgUtil;
+using Pelmo::Framework::SwapRunOn;
 
 namespace {
 
@@ -154,13 +159,34 @@ void OneText(FuzzedDataProvider& in, std::vector<uint8_t>& buf) {
   }
 }
 
+// One run of fields swapped on every path this processor runs, into a target that may overlap its
+// source either way: each gives the fields as the source held them.
+void OneSwap(FuzzedDataProvider& in, const std::vector<uint8_t>& buf) {
+  static constexpr size_t kWidths[] = {1, 2, 4, 8};
+  const size_t width = kWidths[in.ConsumeIntegralInRange<size_t>(0, 3)];
+  const size_t count = buf.size() / width;
+  const size_t margin = in.ConsumeIntegralInRange<size_t>(0, 2 * width + 33);
+  const size_t move = in.ConsumeIntegralInRange<size_t>(0, 2 * margin);
+  std::vector<uint8_t> expected(buf.size() + 2 * margin, 0xEE);
+  if (!buf.empty()) std::memcpy(expected.data() + margin, buf.data(), buf.size());
+  const std::vector<uint8_t> start = expected;
+  for (size_t i = 0; i < count; ++i)
+    for (size_t k = 0; k < width; ++k) expected[move + i * width + k] = buf[i * width + width - 1 - k];
+  for (NetMsgSwapPath path : {NetMsgSwapPath::Scalar, NetMsgSwapPath::Ssse3, NetMsgSwapPath::Avx2}) {
+    if (!CanRunSwapPath(path)) continue;
+    std::vector<uint8_t> memory = start;
+    SwapRunOn(path, memory.data() + move, memory.data() + margin, count, width);
+    Check(memory == expected);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   std::vector<uint8_t> buf = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 128));
   for (int step = 0; step < 32 && in.remaining_bytes() > 0; ++step) {
-    switch (in.ConsumeIntegralInRange(0, 12)) {
+    switch (in.ConsumeIntegralInRange(0, 13)) {
       case 0: OneField<uint8_t>(in, buf); break;
       case 1: OneField<uint16_t>(in, buf); break;
       case 2: OneField<uint32_t>(in, buf); break;
@@ -173,6 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 9: OneField<bool>(in, buf); break;
       case 10: OneField<char16_t>(in, buf); break;
       case 11: OneField<int8_t>(in, buf); break;
+      case 12: OneSwap(in, buf); break;
       default: OneText(in, buf); break;
     }
   }

@@ -1,6 +1,9 @@
 #include "Scripts/Oltrave/Base/NetMsgByteOrder.h"
 
 #include <cstring>
+#include <initializer_list>
+
+#include "Scripts/Oltrave/Base/NetMsgSwapPath.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -10,11 +13,38 @@
 namespace Pelmo::Framework {
 namespace {
 
+// Each field is loaded whole before it is stored, so a field read in place comes out right.
 template <size_t N>
-void SwapScalar(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    for (size_t k = 0; k < N; ++k) dst[i * N + k] = src[i * N + N - 1 - k];
+void SwapField(uint8_t* dst, const uint8_t* src) {
+  if constexpr (N == 2) {
+    uint16_t v;
+    std::memcpy(&v, src, N);
+    v = __builtin_bswap16(v);
+    std::memcpy(dst, &v, N);
+  } else if constexpr (N == 4) {
+    uint32_t v;
+    std::memcpy(&v, src, N);
+    v = __builtin_bswap32(v);
+    std::memcpy(dst, &v, N);
+  } else {
+    uint64_t v;
+    std::memcpy(&v, src, N);
+    v = __builtin_bswap64(v);
+    std::memcpy(dst, &v, N);
   }
+}
+
+// Front to back: right for separate runs and for a target at or before its source.
+template <size_t N>
+void SwapScalar(uint8_t* dst, const uint8_t* src, size_t count) {
+  for (size_t i = 0; i < count; ++i) SwapField<N>(dst + i * N, src + i * N);
+}
+
+// Back to front, for a target that starts inside its source: each field is read before the fields
+// in front of it are written over it.
+template <size_t N>
+void SwapScalarBackwards(uint8_t* dst, const uint8_t* src, size_t count) {
+  for (size_t i = count; i-- > 0;) SwapField<N>(dst + i * N, src + i * N);
 }
 
 #ifdef VANTOR_SHUFFLE_SWAPS
@@ -34,6 +64,8 @@ struct Pattern {
 template <size_t N>
 constexpr Pattern<N> kPattern{};
 
+// The vector loops load each block before storing it and move forwards, so like the scalar loop
+// they are right for a target at or before its source.
 template <size_t N>
 __attribute__((target("ssse3"))) void SwapSsse3(uint8_t* dst, const uint8_t* src, size_t count) {
   const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(kPattern<N>.bytes));
@@ -62,59 +94,76 @@ __attribute__((target("avx2"))) void SwapAvx2(uint8_t* dst, const uint8_t* src, 
   SwapScalar<N>(dst + i, src + i, (bytes - i) / N);
 }
 
-enum class Isa { Avx2, Ssse3, Scalar };
-
-Isa Detect() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return Isa::Avx2;
-  if (__builtin_cpu_supports("ssse3")) return Isa::Ssse3;
-  return Isa::Scalar;
-}
-
-Isa Chosen() {
-  static const Isa isa = Detect();
-  return isa;
-}
+#endif
 
 template <size_t N>
-void SwapWidth(uint8_t* dst, const uint8_t* src, size_t count) {
-  switch (Chosen()) {
-    case Isa::Avx2: return SwapAvx2<N>(dst, src, count);
-    case Isa::Ssse3: return SwapSsse3<N>(dst, src, count);
-    case Isa::Scalar: return SwapScalar<N>(dst, src, count);
+void SwapWidth(NetMsgSwapPath path, uint8_t* dst, const uint8_t* src, size_t count) {
+  const uintptr_t to = reinterpret_cast<uintptr_t>(dst), from = reinterpret_cast<uintptr_t>(src);
+  if (to > from && to - from < count * N) return SwapScalarBackwards<N>(dst, src, count);
+#ifdef VANTOR_SHUFFLE_SWAPS
+  if (CanRunSwapPath(path)) {
+    switch (path) {
+      case NetMsgSwapPath::Avx2: return SwapAvx2<N>(dst, src, count);
+      case NetMsgSwapPath::Ssse3: return SwapSsse3<N>(dst, src, count);
+      case NetMsgSwapPath::Scalar: break;
+    }
   }
+#else
+  (void)path;
+#endif
+  SwapScalar<N>(dst, src, count);
 }
 
-#endif
+NetMsgSwapPath Widest() {
+  for (NetMsgSwapPath path : {NetMsgSwapPath::Avx2, NetMsgSwapPath::Ssse3})
+    if (CanRunSwapPath(path)) return path;
+  return NetMsgSwapPath::Scalar;
+}
+
+NetMsgSwapPath Chosen() {
+  static const NetMsgSwapPath path = Widest();
+  return path;
+}
 
 }  // namespace
 
-void NetMsgByteOrder::SwapRun(uint8_t* dst, const uint8_t* src, size_t count, size_t width) {
-  if (count == 0) return;
-  if (width == 1) {
-    std::memcpy(dst, src, count);
-    return;
-  }
+bool CanRunSwapPath(NetMsgSwapPath path) {
+  switch (path) {
+    case NetMsgSwapPath::Scalar: return true;
 #ifdef VANTOR_SHUFFLE_SWAPS
-  if (width == 2) return SwapWidth<2>(dst, src, count);
-  if (width == 4) return SwapWidth<4>(dst, src, count);
-  return SwapWidth<8>(dst, src, count);
+    case NetMsgSwapPath::Ssse3: __builtin_cpu_init(); return __builtin_cpu_supports("ssse3");
+    case NetMsgSwapPath::Avx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
 #else
-  if (width == 2) return SwapScalar<2>(dst, src, count);
-  if (width == 4) return SwapScalar<4>(dst, src, count);
-  SwapScalar<8>(dst, src, count);
+    default: return false;
 #endif
+  }
+  return false;
 }
 
-const char* NetMsgByteOrder::Kind() {
-#ifdef VANTOR_SHUFFLE_SWAPS
-  switch (Chosen()) {
-    case Isa::Avx2: return "avx2";
-    case Isa::Ssse3: return "ssse3";
-    case Isa::Scalar: break;
+const char* SwapPathName(NetMsgSwapPath path) {
+  switch (path) {
+    case NetMsgSwapPath::Avx2: return "avx2";
+    case NetMsgSwapPath::Ssse3: return "ssse3";
+    case NetMsgSwapPath::Scalar: break;
   }
-#endif
   return "scalar";
 }
+
+void SwapRunOn(NetMsgSwapPath path, uint8_t* dst, const uint8_t* src, size_t count, size_t width) {
+  if (count == 0) return;
+  if (width == 1) {
+    std::memmove(dst, src, count);
+    return;
+  }
+  if (width == 2) return SwapWidth<2>(path, dst, src, count);
+  if (width == 4) return SwapWidth<4>(path, dst, src, count);
+  SwapWidth<8>(path, dst, src, count);
+}
+
+void NetMsgByteOrder::SwapRun(uint8_t* dst, const uint8_t* src, size_t count, size_t width) {
+  SwapRunOn(Chosen(), dst, src, count, width);
+}
+
+const char* NetMsgByteOrder::Kind() { return SwapPathName(Chosen()); }
 
 }  // namespace Pelmo::Framework

@@ -9,8 +9,8 @@ namespace Pelmo::Framework {
 
 class NetMsgByteOrder {
  public:
-  // Copies count fields of width bytes (2, 4 or 8) from src to dst, reversing each field's bytes.
-  // dst and src must not overlap.
+  // Copies count fields of width bytes (1, 2, 4 or 8) from src to dst, reversing each field's bytes.
+  // dst may overlap src (an array read in place): the fields come out as src held them before.
   static void SwapRun(uint8_t* dst, const uint8_t* src, size_t count, size_t width);
 
   // The instruction set the runs use on this processor: "avx2", "ssse3" or "scalar".

@@ -227,13 +227,14 @@ class NetMsgUtil {
     } else if (NeedsSwap(bigEndian)) {
       SwapRun<sizeof(T)>(p, reinterpret_cast<const uint8_t*>(src), count);
     } else {
-      std::memcpy(p, src, count * sizeof(T));
+      std::memmove(p, src, count * sizeof(T));
     }
   }
 
-  // Copies count fields of width N, reversing each one's bytes (vectorised, out of line).
+  // Copies count fields of width N, reversing each one's bytes (vectorised, out of line). The caller's
+  // values and the buffer may be the same memory: no restrict here.
   template <size_t N>
-  static void SwapRun(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t count) {
+  static void SwapRun(uint8_t* dst, const uint8_t* src, size_t count) {
     NetMsgByteOrder::SwapRun(dst, src, count, N);
   }
 
@@ -255,11 +256,27 @@ class NetMsgUtil {
   template <class T, class Out>
   static void LoadRun(const uint8_t* p, Out& out, size_t count, bool bigEndian) {
     if constexpr (std::is_same_v<std::remove_cv_t<T>, bool>) {
-      for (size_t i = 0; i < count; ++i) out[i] = p[i] != 0;
+      LoadBools(p, out, count);
     } else if (NeedsSwap(bigEndian)) {
       SwapRun<sizeof(T)>(reinterpret_cast<uint8_t*>(out.data()), p, count);
     } else {
-      std::memcpy(out.data(), p, count * sizeof(T));
+      std::memmove(out.data(), p, count * sizeof(T));
+    }
+  }
+
+  // A target that starts inside the bytes it is read from is filled back to front, so every byte is
+  // read before it is written over.
+  template <class Out>
+  static void LoadBools(const uint8_t* p, Out& out, size_t count) {
+    bool backwards = false;
+    if constexpr (requires { out.data(); }) {
+      const uintptr_t to = reinterpret_cast<uintptr_t>(out.data()), from = reinterpret_cast<uintptr_t>(p);
+      backwards = to > from && to - from < count;
+    }
+    if (backwards) {
+      for (size_t i = count; i-- > 0;) out[i] = p[i] != 0;
+    } else {
+      for (size_t i = 0; i < count; ++i) out[i] = p[i] != 0;
     }
   }
 

@@ -15,9 +15,10 @@ class SceneSingletonObject : public SingletonBase {
 
   // Null without a level starter, or when its scene object is gone. Under an inactive scene object
   // the new component wakes only when the object is activated: until then Get answers null and
-  // creates no other, and that component becomes the instance when it wakes.
+  // creates no other under that object, and that component becomes the instance when it wakes. A
+  // component still waiting under an earlier starter's object does not hold back the current one.
   static T* Get() {
-    if (!instance && !mWaitingForWake) Create();
+    if (!instance && !WaitingUnderCurrentStarter()) Create();
     InitOnce(instance.get());
     return instance.get();
   }
@@ -26,7 +27,8 @@ class SceneSingletonObject : public SingletonBase {
 
  protected:
   void OnWake() override {
-    mWaitingForWake.reset();
+    const SceneSingletonObject* waiting = mWaitingForWake.get();
+    if (waiting == this) mWaitingForWake.reset();
     Publish(instance, this);
   }
   void OnDestroy() override { Unpublish(instance, this); }
@@ -35,9 +37,18 @@ class SceneSingletonObject : public SingletonBase {
   // The component created under an inactive scene object, not woken yet.
   static inline engine::Ref<T> mWaitingForWake;
 
-  static void Create() {
+  static engine::SceneObject* StarterObject() {
     ILevelStartor* starter = ILevelStartor::Get();
-    engine::SceneObject* object = starter ? starter->gameObject() : nullptr;
+    return starter ? starter->gameObject() : nullptr;
+  }
+
+  static bool WaitingUnderCurrentStarter() {
+    T* waiting = mWaitingForWake.get();
+    return waiting && waiting->sceneObject().parent() == StarterObject();
+  }
+
+  static void Create() {
+    engine::SceneObject* object = StarterObject();
     if (!object || !object->IsAlive()) return;
     SceneObjectExtensionBase::RegisterSingleton<T>(*object);
     if (instance || object->childCount() == 0) return;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -50,12 +51,37 @@ T WholeOrZero(std::string_view text) {
 
 bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'; }
 
-// A decimal number: white space around, a sign, "." as the decimal point, an exponent, and ","
+// Whether a decimal that overflowed or underflowed the float range is at least 1 in magnitude: the
+// power of ten of its first significant digit plus its exponent, the exponent saturated far past
+// any range. Even a double cannot hold such values, so the digits are looked at directly.
+bool AtLeastOne(std::string_view number) {
+  if (!number.empty() && number.front() == '-') number.remove_prefix(1);
+  const size_t e = number.find_first_of("eE");
+  const std::string_view mantissa = number.substr(0, e);
+  int64_t power = 0;
+  const size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return false;
+  power = first < point ? int64_t(point - first) - 1 : -int64_t(first - point);
+  if (e == std::string_view::npos) return power >= 0;
+  std::string_view exponent = number.substr(e + 1);
+  const bool negative = !exponent.empty() && exponent.front() == '-';
+  if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+')) exponent.remove_prefix(1);
+  int64_t magnitude = 0;
+  for (char c : exponent) magnitude = std::min<int64_t>(magnitude * 10 + (c - '0'), int64_t(1) << 40);
+  return power + (negative ? -magnitude : magnitude) >= 0;
+}
+
+// A decimal number: white space around, one sign, "." as the decimal point, an exponent, and ","
 // between the digits of the integer part. Anything else reads as 0, the words for infinity and
-// not-a-number included.
+// not-a-number and a doubled sign included. Past the float range it is the signed infinity, below
+// it the signed zero.
 float FloatOrZero(std::string_view text) {
   std::string_view s = Trim(text);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) return 0;
+  }
   std::string plain;
   plain.reserve(s.size());
   bool inInteger = true, sawDigit = false;
@@ -73,11 +99,8 @@ float FloatOrZero(std::string_view text) {
   if (end != last) return 0;
   if (ec == std::errc()) return f;
   if (ec != std::errc::result_out_of_range) return 0;
-  // Past the float range: infinity when too large, zero when too small.
-  double d = 0;
-  auto wide = std::from_chars(first, last, d);
-  if (wide.ec != std::errc()) return 0;
-  return float(std::copysign(std::fabs(d) > 1 ? std::numeric_limits<double>::infinity() : 0.0, d));
+  const float magnitude = AtLeastOne(plain) ? std::numeric_limits<float>::infinity() : 0.0f;
+  return plain.front() == '-' ? -magnitude : magnitude;
 }
 
 std::vector<std::string_view> SplitKeepingEmpty(std::string_view s, std::string_view separators) {

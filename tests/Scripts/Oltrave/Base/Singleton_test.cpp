@@ -135,6 +135,26 @@ TEST_F(SingletonTest, SceneKindUnderAnInactiveStarterCreatesOneInstanceThatTakes
   EXPECT_EQ(starterObject->childCount(), 1u);
 }
 
+// The old level's starter, inactive and alive, still holds a component that never woke: the new,
+// active starter gets its own at once, and only one.
+TEST_F(SingletonTest, SceneKindCreatesUnderANewStarterWhileOneWaitsUnderTheOldInactiveStarter) {
+  auto oldObject = SceneObject::Create("OldStarter");
+  auto oldStarter = oldObject->Attach<Starter>();
+  ILevelStartor::instance = InterfaceRef<ILevelStartor>(oldStarter);
+  oldObject->Activate(false);
+  EXPECT_EQ(SceneThing::Get(), nullptr);
+  ASSERT_EQ(oldObject->childCount(), 1u);
+
+  auto newObject = SceneObject::Create("NewStarter");
+  ILevelStartor::instance = InterfaceRef<ILevelStartor>(newObject->Attach<Starter>());
+  SceneThing* thing = SceneThing::Get();
+  ASSERT_NE(thing, nullptr);
+  EXPECT_EQ(thing->sceneObject().parent(), newObject.get());
+  EXPECT_EQ(SceneThing::Get(), thing);
+  EXPECT_EQ(newObject->childCount(), 1u);
+  EXPECT_EQ(oldObject->childCount(), 1u);
+}
+
 TEST_F(SingletonTest, BaseDestructionHandlerRunsTheDestroyHook) {
   auto obj = SceneObject::Create("p");
   obj->Attach<Plain>();

@@ -63,11 +63,21 @@ TEST(StringVariableTest, DecimalNumbers) {
       {".5", 0.5f},      {"7.", 7.0f},        {"1,234.5", 1234.5f}, {"1e39", inf}, {"-1e39", -inf},
       {"1e-50", 0.0f},   {"abc", 0.0f},       {"", 0.0f},     {"1.2.3", 0.0f},  {"0x10", 0.0f},
       {",5", 0.0f},      {"1.5x", 0.0f},      {"1,5", 15.0f},
+      // Past even a double's range: the signed infinity, or zero below it, by the digits' size.
+      {"1e400", inf},    {"-1e400", -inf},    {"+1e400", inf}, {"0.00001e400", inf}, {"12,345e99999999999", inf},
+      {"1e-400", 0.0f},  {"-1e-400", -0.0f},  {"1000e-400", 0.0f}, {"0.0001e-99999999999", 0.0f},
+      {"0.5e39", inf},   {"1e39", inf},       {"0.0001e43", inf}, {"100e-50", 0.0f},
+      // One sign only.
+      {"+-1", 0.0f},     {"-+1", 0.0f},       {"++1", 0.0f},  {"--1", 0.0f},    {"+ 1", 0.0f},
       // The words for infinity and not-a-number are no decimal numbers.
       {"inf", 0.0f},     {"-inf", 0.0f},      {"+inf", 0.0f}, {"Infinity", 0.0f}, {"nan", 0.0f},
       {"NaN", 0.0f},     {" nan ", 0.0f},     {"-nan(1)", 0.0f},
   };
-  for (const Case& c : cases) EXPECT_EQ(StringVariable(c.text).floatValue(), c.value) << c.text;
+  for (const Case& c : cases) {
+    const float got = StringVariable(c.text).floatValue();
+    EXPECT_EQ(got, c.value) << c.text;
+    EXPECT_EQ(std::signbit(got), std::signbit(c.value)) << c.text;
+  }
   const engine::Vector3 v = StringVariable("inf,nan,2").vectorValue();
   EXPECT_EQ(v.x, 0.0f);
   EXPECT_EQ(v.y, 0.0f);
