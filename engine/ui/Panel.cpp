@@ -1,6 +1,8 @@
 #include "engine/ui/Panel.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
@@ -16,6 +18,12 @@ struct Panels {
 Panels& P() {
   static Panels panels;
   return panels;
+}
+// The queue `offset` places after `start`; past the largest queue it stays there instead of
+// wrapping round into negative queues.
+int QueueAfter(int start, size_t offset) {
+  const int64_t queue = int64_t{start} + static_cast<int64_t>(offset);
+  return static_cast<int>(std::min<int64_t>(queue, std::numeric_limits<int>::max()));
 }
 // Stable and allocation-free; there are few panels.
 void SortByDepth(std::vector<Panel*>& panels) {
@@ -37,13 +45,13 @@ void Panel::UpdateAll() {
     if (automatic) panel->startingRenderQueue = running;
     const int start = panel->startingRenderQueue;
     panel->Update(start);
-    running = start + panel->QueueSpan();
+    running = QueueAfter(start, panel->QueueSpan());
   }
 }
 
-int Panel::QueueSpan() const {
+size_t Panel::QueueSpan() const {
   if (renderQueueMode == RenderQueueMode::Explicit) return 1;
-  return static_cast<int>(drawCalls_.size());
+  return drawCalls_.size();
 }
 
 void Panel::OnLateUpdate() {
@@ -260,7 +268,7 @@ void Panel::UpdateDrawCalls(int start) {
     dt.localPosition = position;
     dt.localRotation = rotation;
     dt.localScale = scale;
-    dc->SetRenderQueue(explicitQueue ? start : start + static_cast<int>(i));
+    dc->SetRenderQueue(explicitQueue ? start : QueueAfter(start, i));
     if (MeshRenderer* renderer = dc->meshRenderer().get()) {
       renderer->sortingOrder = sortingOrder;
       if (renderer->drawLayerName != drawLayerName) renderer->drawLayerName = drawLayerName;

@@ -7,8 +7,9 @@
 // identical material share one draw call; each widget is assigned its draw call (widgets without
 // material get none); draw calls no longer needed are released.
 // Every update then assigns every draw call's render queue in list order: the starting render queue
-// plus the position in the list (0 for the first), or the starting queue itself for all in explicit
-// mode; and it ends by raising onDrawCallChange(startRenderQ, drawCalls).
+// plus the position in the list (0 for the first; a sum past the largest queue stays at it), or the
+// starting queue itself for all in explicit mode; and it ends by raising
+// onDrawCallChange(startRenderQ, drawCalls).
 //
 // Panels are updated together in panel depth order. In automatic mode a panel starts where the
 // panels before it ended (the first at 3000) and its starting render queue is set to that value.
@@ -97,7 +98,7 @@ class Panel final : public Component {
   void AssignDrawCalls();
   void UpdateDrawCalls(int start);
   void ReleaseDrawCalls();
-  int QueueSpan() const;
+  size_t QueueSpan() const;
 
   std::vector<RenderQueueFollower*> container;
   std::vector<Ref<Widget>> widgets_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,23 @@ TEST_F(PanelTest, AutomaticPanelsFollowEachOtherByPanelDepth) {
   EXPECT_EQ(fixed->drawCalls()[0]->renderQueue(), 3100);
   EXPECT_EQ(upper->startingRenderQueue, 3101);  // after the explicit panel's one queue
   EXPECT_EQ(upper->drawCalls()[0]->renderQueue(), 3101);
+}
+
+TEST_F(PanelTest, QueuesNearTheLargestStayAtItInsteadOfWrappingRound) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  AddWidget("a", 1, "a");
+  AddWidget("b", 2, "b");
+  AddWidget("c", 3, "c");
+  panel->renderQueueMode = Panel::RenderQueueMode::StartAt;
+  panel->startingRenderQueue = kMax - 1;
+  auto nextRoot = SceneObject::Create("next");
+  auto next = nextRoot->Attach<Panel>();
+  next->depth = 1;  // automatic, so it starts where the first panel ended
+  SceneObject::Create("w", *nextRoot)->Attach<Widget>()->SetMaterial(Mat("d"));
+  Step();
+  EXPECT_EQ(Queues(), (std::vector<int>{kMax - 1, kMax, kMax}));
+  EXPECT_EQ(next->startingRenderQueue, kMax);
+  EXPECT_EQ(next->drawCalls().at(0)->renderQueue(), kMax);
 }
 
 TEST_F(PanelTest, DrawCallsFollowThePanelsSortingOrderLayerAndPlacement) {
