@@ -75,10 +75,22 @@ TEST_F(FollowerTest, InstanceModeWritesTheRenderersOwnCopy) {
   panel->updateUISort();
   EXPECT_EQ(shared->renderQueue(), 100);
   EXPECT_NE(renderer->slotMaterial(), shared);
-  EXPECT_EQ(renderer->material()->renderQueue(), 6005);
-  // A renderer without material is skipped.
-  renderer->SetSlotMaterials({});
+  Ref<Material> copy = renderer->material();
+  EXPECT_EQ(copy->renderQueue(), 6005);
+  // A renderer without material, or with an empty slot, is skipped: no copy is made and none written.
+  for (auto slots : {std::vector<Ref<Material>>{}, std::vector<Ref<Material>>{nullptr}}) {
+    copy->SetRenderQueue(100);
+    renderer->SetSlotMaterials(slots);
+    panel->updateUISort();
+    EXPECT_EQ(renderer->materialSlots(), slots);
+    EXPECT_EQ(copy->renderQueue(), 100);
+  }
+  EXPECT_EQ(shared->renderQueue(), 100);
+  // Given a material again, the same follower writes its copy.
+  renderer->SetSlotMaterial(shared);
   panel->updateUISort();
+  EXPECT_EQ(renderer->material()->renderQueue(), 6005);
+  EXPECT_EQ(shared->renderQueue(), 100);
 }
 
 TEST_F(FollowerTest, InfectChildrenSkipsObjectsWithoutRendererAndThoseInactiveOnTheFirstFrame) {
