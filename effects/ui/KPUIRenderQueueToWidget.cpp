@@ -43,12 +43,13 @@ void KPUIRenderQueueToWidget::OnUpdate() {
   m_bGetParentWidget = false;
 }
 
-void KPUIRenderQueueToWidget::OnDestroy() {
-  if (panel) panel->removeUISort(this);
-}
+// Every panel that holds this follower lets go of it, whatever `panel` names by now.
+void KPUIRenderQueueToWidget::OnDestroy() { LeaveSortLists(); }
 
 void KPUIRenderQueueToWidget::UpdateSortUI() {
-  if (!sceneObject().activeSelf()) return;
+  // A follower that never woke has no destruction handler; until its memory goes at the end of the
+  // frame, a panel may still reach it.
+  if (!IsAlive() || !sceneObject().activeSelf()) return;
   if (!widget) GetParentWidget();
   if (!IsInfectChildren) {
     SetRenerQueue(r.get());

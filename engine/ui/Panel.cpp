@@ -82,7 +82,7 @@ void Panel::OnDestroy() {
     w->mPanel.reset();
     w->SetDrawCall({});
   }
-  container.clear();
+  while (!container.empty()) removeUISort(container.back());
 }
 
 void Panel::AdoptWidgetsBelow() {
@@ -109,14 +109,19 @@ void Panel::RemoveWidget(Widget& widget) {
   widget.SetDrawCall({});
 }
 
+// Each entry is linked both ways: the follower knows the panel holds it and leaves on its way out.
 void Panel::addUISort(RenderQueueFollower* uiSort) {
-  if (std::find(container.begin(), container.end(), uiSort) != container.end()) return;
+  if (!uiSort || std::find(container.begin(), container.end(), uiSort) != container.end()) return;
   container.push_back(uiSort);
+  std::erase_if(uiSort->sortLists_, [](const Ref<Panel>& p) { return p == nullptr; });
+  uiSort->sortLists_.push_back(Ref<Panel>(this));
 }
 
 void Panel::removeUISort(RenderQueueFollower* uiSort) {
   auto it = std::find(container.begin(), container.end(), uiSort);
-  if (it != container.end()) container.erase(it);
+  if (it == container.end()) return;
+  container.erase(it);
+  std::erase_if(uiSort->sortLists_, [this](const Ref<Panel>& p) { return p == nullptr || p == this; });
 }
 
 void Panel::updateUISort() {

@@ -167,4 +167,46 @@ TEST_F(FollowerTest, DestroyingTheFollowerRemovesItFromTheSortList) {
   panel->updateUISort();
 }
 
+// The sort lists a follower is in, whatever its `panel` field names: logic code may re-point the
+// field or register the follower with a second panel.
+TEST_F(FollowerTest, ADestroyedFollowerLeavesEveryPanelThatHoldsIt) {
+  struct Case {
+    const char* name;
+    bool repoint;
+    bool second;
+  };
+  for (const Case c : {Case{"re-pointed", true, false}, Case{"second panel", false, true}, Case{"both", true, true}}) {
+    auto otherRoot = SceneObject::Create("other");
+    auto other = otherRoot->Attach<Panel>();
+    auto follower = fx->Attach<KPUIRenderQueueToWidget>();
+    Step();
+    ASSERT_EQ(follower->panel, panel) << c.name;
+    if (c.second) other->addUISort(follower.get());
+    if (c.repoint) follower->panel = other;
+    DestroyNow(follower);
+    EXPECT_TRUE(panel->sortList().empty()) << c.name;
+    EXPECT_TRUE(other->sortList().empty()) << c.name;
+    Step();  // the follower's memory goes
+    panel->updateUISort();
+    other->updateUISort();
+    DestroyNow(otherRoot);
+  }
+}
+
+// A follower under an inactive parent never wakes, so no destruction handler runs for it: its panel
+// lets go of it when its memory goes at the end of the frame, and until then it does nothing.
+TEST_F(FollowerTest, AFollowerThatNeverWokeLeavesItsPanelWhenItsMemoryGoes) {
+  auto holder = SceneObject::Create("holder", *fx);
+  holder->Activate(false);
+  auto object = SceneObject::Create("asleep", *holder);
+  auto follower = object->Attach<KPUIRenderQueueToWidget>();
+  panel->addUISort(follower.get());  // by logic code, before the follower ever ran
+  DestroyNow(follower);
+  panel->updateUISort();
+  EXPECT_EQ(panel->sortList().size(), 1u);
+  Step();
+  EXPECT_TRUE(panel->sortList().empty());
+  panel->updateUISort();
+}
+
 }  // namespace

@@ -268,6 +268,39 @@ TEST_F(PanelTest, SortListKeepsOneEntryPerFollowerAndUpdatesInOrder) {
   EXPECT_EQ(panel->offsetRenderQ, 20);
 }
 
+TEST_F(PanelTest, AFollowerLeavesEverySortListThatHoldsItWhenItGoes) {
+  std::vector<int> calls;
+  Follower stays(&calls, 1);
+  auto otherRoot = SceneObject::Create("other");
+  auto other = otherRoot->Attach<Panel>();
+  {
+    Follower leaves(&calls, 2);
+    panel->addUISort(&stays);
+    panel->addUISort(&leaves);
+    other->addUISort(&leaves);
+  }
+  EXPECT_EQ(panel->sortList(), (std::vector<RenderQueueFollower*>{&stays}));
+  EXPECT_TRUE(other->sortList().empty());
+  panel->updateUISort();
+  other->updateUISort();
+  EXPECT_EQ(calls, (std::vector<int>{1}));
+}
+
+TEST_F(PanelTest, AFollowerOutlivesThePanelsItWasIn) {
+  std::vector<int> calls;
+  Follower follower(&calls, 1);
+  panel->addUISort(&follower);
+  DestroyNow(root);
+  auto laterRoot = SceneObject::Create("later");
+  auto later = laterRoot->Attach<Panel>();
+  later->addUISort(&follower);
+  Step();  // the first panel's memory goes
+  later->updateUISort();
+  EXPECT_EQ(calls, (std::vector<int>{1}));
+  later->removeUISort(&follower);
+  EXPECT_TRUE(later->sortList().empty());
+}  // the follower goes last and touches no panel
+
 TEST_F(PanelTest, FindsThePanelOnTheObjectOrItsAncestors) {
   auto child = SceneObject::Create("child", *root);
   auto grandchild = SceneObject::Create("grandchild", *child);
