@@ -1,6 +1,8 @@
 // A build runs in three stages. Collect: read every source, build each bundle file in memory (and
 // check that it opens), sign the raw files marked for it, and assemble the manifest, which must
-// pass the same checks the runtime applies. Serve: write the bundle files by content hash, then the
+// pass the same checks the runtime applies. Then make sure no folder to be written holds this
+// version with another manifest (the manifest names every file's digest, so equal manifests mean
+// equal content). Serve: write the bundle files by content hash, then the
 // manifest, its hash and last the version file, so a server never names a version whose files are
 // not all there. Ship: write the shipped bundle files, the built-in file list and the manifest
 // files into "<shipped>/kessu/<Package>/". Every file is written atomically.
@@ -48,7 +50,7 @@ class Session {
   Session(const PackDescription& description, const PackOptions& options, PackResult& result)
       : d_(description), options_(options), result_(result) {}
 
-  bool Run() { return Collect() && Serve() && Ship(); }
+  bool Run() { return Collect() && Unpublished() && Serve() && Ship(); }
 
  private:
   bool Fail(std::string error) {
@@ -204,6 +206,28 @@ class Session {
            Write(folder / versionName_, d_.version);
   }
 
+  fs::path ShippedPackageFolder() const {
+    return options_.shippedFolder / ManifestFiles::kShippedRootName / d_.package;
+  }
+
+  bool SameOrAbsent(const fs::path& folder) {
+    const fs::path path = folder / manifestName_;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return true;
+    std::optional<std::string> published = engine::files::ReadText(path);
+    if (!published) return Fail(fmt::format("cannot read {}", path.string()));
+    if (*published == manifestJson_ || options_.force) return true;
+    return Fail(fmt::format(
+        "{} {} is already published in {} with other content; a published version never changes, "
+        "so give the change a new version (or rewrite this one on purpose with --force)",
+        d_.package, d_.version, folder.string()));
+  }
+
+  bool Unpublished() {
+    return SameOrAbsent(options_.outputFolder) &&
+           (options_.shippedFolder.empty() || SameOrAbsent(ShippedPackageFolder()));
+  }
+
   bool Serve() {
     std::vector<std::string> names;
     return WriteBundleFiles(options_.outputFolder, false, names) &&
@@ -212,7 +236,7 @@ class Session {
 
   bool Ship() {
     if (options_.shippedFolder.empty()) return true;
-    const fs::path folder = options_.shippedFolder / ManifestFiles::kShippedRootName / d_.package;
+    const fs::path folder = ShippedPackageFolder();
     std::vector<std::string> names;
     return WriteBundleFiles(folder, true, names) &&
            Write(folder / ManifestFiles::kBuiltinListName,

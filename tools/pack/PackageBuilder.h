@@ -3,7 +3,9 @@
 // laid out flat as the content server serves it (bundle files named by their SHA-256, the manifest,
 // its hash file, and last the version file), and optionally the package's shipped folder
 // "<shipped>/kessu/<Package>/" (shipped bundle files, the built-in file list, the manifest files).
-// The same input gives the same bytes. The command line tool and the tests both call Build.
+// The same input gives the same bytes, so building a version again is harmless; a version already
+// in a folder with another manifest is refused unless forced, since players that have it would
+// never fetch its new content. The command line tool and the tests both call Build.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@ struct PackOptions {
   std::filesystem::path outputFolder;   // the content server's folder for this version
   std::filesystem::path shippedFolder;  // the application's read-only data folder; empty: none
   std::string signingKeyPem;            // Ed25519 private key for raw files marked "sign"
+  bool force = false;  // rewrite a version already published with other content
 };
 
 struct PackResult {

@@ -1,6 +1,6 @@
 // vantor-pack: builds one package version from a description, or makes an Ed25519 key pair.
 //   vantor-pack build --description <file> --out <folder> [--content <folder>]
-//                     [--shipped <folder>] [--sign-key <private key PEM file>]
+//                     [--shipped <folder>] [--sign-key <private key PEM file>] [--force]
 //   vantor-pack keygen <private key file> <public key file>
 // The usage text also describes the description format, so a team needs no source to write one.
 #include <sys/stat.h>
@@ -23,7 +23,7 @@ constexpr int kUsageError = 2;
 
 constexpr char kUsage[] =
     "usage: vantor-pack build --description <file> --out <folder> [--content <folder>]\n"
-    "                         [--shipped <folder>] [--sign-key <private key PEM file>]\n"
+    "                         [--shipped <folder>] [--sign-key <private key PEM file>] [--force]\n"
     "       vantor-pack keygen <private key file> <public key file>\n"
     "       vantor-pack --help\n"
     "\n"
@@ -33,7 +33,10 @@ constexpr char kUsage[] =
     "\"PackageManifest_<package>.version\", so players never see a version whose files are not all\n"
     "there. --content is the folder the sources are read from (default: the description's folder);\n"
     "--shipped also writes the shipped files into \"<shipped>/kessu/<package>/\"; --sign-key signs\n"
-    "the raw files marked \"sign\". keygen makes an Ed25519 key pair; the player checks the logic\n"
+    "the raw files marked \"sign\". A published version never changes: building it again from the\n"
+    "same sources is harmless, but a version that --out (or --shipped) already holds with other\n"
+    "content is refused, since players that have it would never fetch the change; give the change\n"
+    "a new version, or rewrite it on purpose with --force. keygen makes an Ed25519 key pair; the player checks the logic\n"
     "module against the public half (its built-in text \"logic_public_key\").\n"
     "\n"
     "The description, a JSON object (names: letters, digits, \".\", \"_\", \"-\"):\n"
@@ -79,16 +82,21 @@ int Failure(const std::string& error) {
   return 1;
 }
 
-// "--name value" pairs; nullopt on a stray word, an unknown option or a missing value.
+// "--name value" pairs and "--force" (kept with an empty value); nullopt on a stray word, an
+// unknown option or a missing value.
 std::optional<std::map<std::string, std::string>> ReadOptions(int argc, char** argv) {
   static const std::string_view kKnown[] = {"--description", "--out", "--content", "--shipped",
                                             "--sign-key"};
   std::map<std::string, std::string> options;
-  for (int i = 2; i < argc; i += 2) {
+  for (int i = 2; i < argc; ++i) {
     const std::string name = argv[i];
+    if (name == "--force") {
+      options[name] = "";
+      continue;
+    }
     if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown) || i + 1 >= argc)
       return std::nullopt;
-    options[name] = argv[i + 1];
+    options[name] = argv[++i];
   }
   return options;
 }
@@ -100,6 +108,7 @@ int Build(int argc, char** argv) {
   pack.outputFolder = (*options)["--out"];
   pack.contentFolder = (*options)["--content"];
   pack.shippedFolder = (*options)["--shipped"];
+  pack.force = options->count("--force") > 0;
   if (options->count("--sign-key")) {
     std::optional<std::string> key = engine::files::ReadText((*options)["--sign-key"]);
     if (!key) return Failure("cannot read the signing key " + (*options)["--sign-key"]);

@@ -63,6 +63,31 @@ TEST(PackCommandTest, BuildsASignedPackageWithItsShippedFolder) {
   EXPECT_TRUE(fs::exists(dir / "app/kessu/CSharpPackage/BuiltinFileList.json"));
 }
 
+TEST(PackCommandTest, RepublishingAVersionWithOtherBytesNeedsForce) {
+  TempDir dir;
+  dir.Write("content/Assembly-Logic.so", "module");
+  dir.Write("content/aot.txt", "mscorlib.dll\n");
+  const fs::path description = dir.Write("content/package.json", kDescription);
+  ASSERT_EQ(RunPack("keygen " + Quoted(dir / "k.pem") + " " + Quoted(dir / "k.pub")).exitCode, 0);
+  const std::string build = "build --description " + Quoted(description) + " --out " +
+                            Quoted(dir / "server") + " --sign-key " + Quoted(dir / "k.pem");
+  ASSERT_EQ(RunPack(build).exitCode, 0);
+  EXPECT_EQ(RunPack(build).exitCode, 0);  // the same bytes again
+  const fs::path manifest = dir / "server/PackageManifest_CSharpPackage_7.json";
+  const auto published = engine::files::ReadText(manifest);
+
+  dir.Write("content/Assembly-Logic.so", "module, fixed");
+  Outcome refused = RunPack(build);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.output.rfind("vantor-pack: CSharpPackage 7 is already published in ", 0), 0u)
+      << refused.output;
+  EXPECT_EQ(engine::files::ReadText(manifest), published);
+
+  Outcome forced = RunPack(build + " --force");
+  EXPECT_EQ(forced.exitCode, 0) << forced.output;
+  EXPECT_NE(engine::files::ReadText(manifest), published);
+}
+
 TEST(PackCommandTest, WrongUseAndRefusedInputGiveTheirExitCodes) {
   TempDir dir;
   const fs::path description = dir.Write("package.json", R"({"package":"../x","version":"1",

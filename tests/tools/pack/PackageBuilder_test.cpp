@@ -240,12 +240,43 @@ TEST_F(PackageBuilderTest, AssetOrderInsideABundleDoesNotChangeItsFile) {
 TEST_F(PackageBuilderTest, ChangedContentGivesANewFileName) {
   auto first = Build(Description(), output / "server", {});
   content.Write("ui/lobby.json", R"({"name":"Lobby","children":[{}]})");
-  auto second = Build(Description(), output / "server", {});
+  Json next = Description();
+  next["version"] = "1.0.4";
+  auto second = Build(next, output / "server", {});
   ASSERT_TRUE(first.ok && second.ok);
   EXPECT_NE(first.manifest.bundles[1].sha256, second.manifest.bundles[1].sha256);
   EXPECT_EQ(first.manifest.bundles[0].sha256, second.manifest.bundles[0].sha256);
   EXPECT_TRUE(fs::exists(output / "server" / first.manifest.bundles[1].sha256));
   EXPECT_TRUE(fs::exists(output / "server" / second.manifest.bundles[1].sha256));
+}
+
+// A version once written never changes unless forced: other content under the same version is
+// refused before anything is written, in the served and in the shipped folder alike.
+TEST_F(PackageBuilderTest, VersionAlreadyPublishedWithOtherContentIsRefusedUnlessForced) {
+  ASSERT_TRUE(Build(Description(), output / "server", output / "app").ok);
+  const auto servedBefore = Tree(output / "server");
+  const auto shippedBefore = Tree(output / "app");
+  content.Write("text/aot.txt", "sound;ui;fx;video");
+  const std::pair<fs::path, fs::path> folders[] = {{output / "server", {}},
+                                                  {output / "fresh", output / "app"}};
+  for (const auto& [out, shipped] : folders) {
+    pack::PackResult refused = Build(Description(), out, shipped);
+    EXPECT_FALSE(refused.ok) << out;
+    EXPECT_NE(refused.error.find("DefaultPackage 1.0.3 is already published in "),
+              std::string::npos)
+        << refused.error;
+    EXPECT_TRUE(refused.written.empty()) << out;
+  }
+  EXPECT_EQ(Tree(output / "server"), servedBefore);
+  EXPECT_EQ(Tree(output / "app"), shippedBefore);
+  EXPECT_FALSE(fs::exists(output / "fresh"));
+
+  pack::PackOptions force{content.path(), output / "server", {}, keys.privateKeyPem, true};
+  pack::PackResult rewritten = pack::PackageBuilder::Build(Description().dump(), force);
+  ASSERT_TRUE(rewritten.ok) << rewritten.error;
+  EXPECT_EQ(engine::files::ReadText(output / "server/PackageManifest_DefaultPackage_1.0.3.json"),
+            rewritten.manifest.ToJson());
+  EXPECT_NE(Tree(output / "server"), servedBefore);
 }
 
 TEST_F(PackageBuilderTest, PackageThatKeepsExtensionsNamesFilesWithThem) {
