@@ -7,7 +7,8 @@
 //   byte count has not moved for 5 s is cancelled; failed records go to the failed list;
 //   the master, once nothing is queued or running, gives the failed records one more pass, then
 //   shows the download-failed dialog (room form in a fish scene, login form elsewhere), whose
-//   confirmation grants one more pass; it ends when nothing is left.
+//   confirmation grants one more pass; it ends when nothing is left, or when there is no window to
+//   ask (the failed records then wait for the next DwnloadStart).
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleListDwnloader.h"
 
 #include <fmt/format.h>
@@ -73,8 +74,12 @@ uint32_t AssetBundleListDwnloader::GetListMemSize(const std::deque<InfoPtr>& lis
 
 void AssetBundleListDwnloader::Prepare() {
   PerformanceRecorder::Begin("UILoadingWindowLoadLobby dwnload check exists");
-  // A new pass when nothing runs: the bytes of an earlier pass no longer count.
-  if (mLoadingList.empty() && mDwnloadQueue.empty()) mLoadedSize = 0;
+  // A new pass when nothing runs: the bytes of an earlier pass no longer count, and its failed
+  // records, still missing, are queued again below.
+  if (mLoadingList.empty() && mDwnloadQueue.empty()) {
+    mLoadedSize = 0;
+    mFailedList.clear();
+  }
   for (const InfoPtr& info : mABCacheInfoList)
     if (!info->IsABExistInDisk() && !info->IsABExistInPkg()) mDwnloadQueue.push_back(info);
   PerformanceRecorder::End();
@@ -136,10 +141,10 @@ void AssetBundleListDwnloader::DwnloadStop() {
   mLoadingList.clear();
 }
 
-// Failed records hold a waiter only while a master can still retry them.
+// Failed records hold a waiter only while a master runs that can still retry them.
 bool AssetBundleListDwnloader::keepWaiting() {
   if (IsLoading()) return true;
-  return !mFailedList.empty() && mConfigInfo.enableMasterThread;
+  return !mFailedList.empty() && mMasterRunning;
 }
 
 uint32_t AssetBundleListDwnloader::GetLoadedMemSize() const {
@@ -206,13 +211,16 @@ engine::Routine AssetBundleListDwnloader::Worker(int id) {
   }
 }
 
-engine::Routine AssetBundleListDwnloader::AskToRetry(std::shared_ptr<int> passes) {
+namespace {
+engine::Ref<INetStateWindow> NetStateWindow() {
   FileSystemMgr* host = FileSystemMgr::Get();
-  engine::Ref<INetStateWindow> window = host ? host->netStateWindow : engine::Ref<INetStateWindow>();
-  if (!window) {
-    engine::Log::Error("AssetBundleListDwnloader: no network-state window to ask about the failed downloads");
-    co_return;
-  }
+  return host ? host->netStateWindow : engine::Ref<INetStateWindow>();
+}
+}  // namespace
+
+engine::Routine AssetBundleListDwnloader::AskToRetry(std::shared_ptr<int> passes) {
+  engine::Ref<INetStateWindow> window = NetStateWindow();
+  if (!window) co_return;
   // The confirmation may come after this downloader's routine is gone: it holds the counter itself.
   auto onOK = [passes] { *passes = 0; };
   ILevelStartor* level = ILevelStartor::Get();
@@ -240,6 +248,10 @@ engine::Routine AssetBundleListDwnloader::Master() {
         mLoadedSize = 0;
         mFailedList.clear();
         ++*passes;
+      } else if (!NetStateWindow()) {
+        // Nobody to ask: the pass ends as failed, its records kept for a later DwnloadStart.
+        engine::Log::Error("AssetBundleListDwnloader: no network-state window to ask about the failed downloads");
+        break;
       } else {
         co_await AskToRetry(passes);
       }

@@ -3,7 +3,8 @@
 // preload lists or records handed to it, queues those neither cached nor shipped, and downloads
 // the queue with a number of worker routines. A master routine watches the workers once a second,
 // sends failed records through one more pass and then asks the player through the download-failed
-// dialog whether to try again. A routine waits on it until nothing is queued, running or failed.
+// dialog whether to try again (with no window to ask, the pass ends as failed). A routine waits on it
+// until nothing is queued or running and no master is left to retry the failed records.
 #include <cstdint>
 #include <deque>
 #include <memory>

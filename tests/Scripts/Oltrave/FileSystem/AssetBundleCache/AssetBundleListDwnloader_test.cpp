@@ -196,16 +196,36 @@ TEST_F(ListDownloaderTest, FailureGetsAPassThenTheDialogByScene) {
   }
 }
 
-TEST_F(ListDownloaderTest, AMissingWindowIsLoggedInsteadOfShown) {
+// With nobody to ask, the pass ends as failed once the automatic pass has failed too: said once,
+// the waiter released, the record kept and fetched by the next start.
+TEST_F(ListDownloaderTest, AMissingWindowEndsThePassAsFailedAndTheNextStartRetries) {
   Vantor::FileSystemMgr::Get()->netStateWindow = nullptr;
-  auto info = Row("none.assetbundle", MakeBundle("n", "n"));  // never served
+  const auto bytes = MakeBundle("n", "n");
+  auto info = Row("none.assetbundle", bytes);  // not served yet
   auto downloader = Downloader(1);
   downloader->AddAbInfo(info.get());
   downloader->DwnloadStart();
   ASSERT_TRUE(RunUntil([&] {
     Step(0.25);
-    return log.Has(engine::LogLevel::Error, "AssetBundleListDwnloader: no network-state window to ask about the failed downloads");
+    return !downloader->keepWaiting();
   }));
+  const std::string missing = "AssetBundleListDwnloader: no network-state window to ask about the failed downloads";
+  EXPECT_TRUE(log.Has(engine::LogLevel::Error, missing));
+  EXPECT_FALSE(downloader->isMasterRunning());
+  EXPECT_EQ(downloader->failedCount(), 1u);
+  EXPECT_EQ(server.CountRequests(RemotePath(*info)), 2u);  // the first try and the automatic pass
+  Frames(20, 1.0);
+  EXPECT_EQ(log.Count(missing), 1u);
+  EXPECT_FALSE(downloader->keepWaiting());
+
+  Serve(*info, bytes);
+  downloader->DwnloadStart();
+  EXPECT_TRUE(downloader->keepWaiting());
+  EXPECT_EQ(downloader->failedCount(), 0u);  // queued again instead
+  ASSERT_TRUE(RunUntil([&] { return !downloader->keepWaiting(); }));
+  EXPECT_TRUE(info->IsOpen());
+  EXPECT_EQ(downloader->failedCount(), 0u);
+  EXPECT_EQ(server.CountRequests(RemotePath(*info)), 3u);
 }
 
 TEST_F(ListDownloaderTest, StopInTheMiddleIsResumed) {
