@@ -8,14 +8,16 @@
 using namespace engine;
 
 void AniSpeedControl::OnUpdate() {
-  if (std::fabs(m_fAniSetSpeed - m_fAniUseSpeed) > 0.001f) SetAniSpeed();
+  if (!applied_ || std::fabs(m_fAniSetSpeed - m_fAniUseSpeed) > 0.001f) SetAniSpeed();
 }
 
 void AniSpeedControl::SetAniSpeed() {
-  // Without an animation the speed still counts as applied, so it is not looked for every frame.
-  if (Ref<ClipAnimation> animation = sceneObject().FindInChildren<ClipAnimation>())
-    for (ClipState& state : animation->states()) state.speed = m_fAniSetSpeed;
+  // Without an animation nothing is recorded, so one added later still gets the speed.
+  Ref<ClipAnimation> animation = sceneObject().FindInChildren<ClipAnimation>();
+  if (!animation) return;
+  for (ClipState& state : animation->states()) state.speed = m_fAniSetSpeed;
   m_fAniUseSpeed = m_fAniSetSpeed;
+  applied_ = true;
 }
 
 static const bool registered = [] {

@@ -55,11 +55,27 @@ TEST_F(AniSpeedControlTest, OnlyAChangeAboveOneThousandthIsApplied) {
   EXPECT_EQ(control->m_fAniUseSpeed, 1.002f);
 }
 
-TEST_F(AniSpeedControlTest, WithoutAnAnimationTheSpeedIsStillRecorded) {
-  auto lone = SceneObject::Create("lone")->Attach<AniSpeedControl>();
-  lone->m_fAniSetSpeed = 3;
-  Step();
-  EXPECT_EQ(lone->m_fAniUseSpeed, 3.0f);
+// The wanted speed reaches an animation added after the first frame, also when it equals the speed
+// recorded as applied.
+TEST_F(AniSpeedControlTest, AnAnimationAddedLaterGetsTheWantedSpeed) {
+  for (float wanted : {3.0f, 1.0f}) {
+    auto lone = SceneObject::Create("lone");
+    auto control = lone->Attach<AniSpeedControl>();
+    control->m_fAniSetSpeed = wanted;
+    control->m_fAniUseSpeed = 1;
+    Frames(2);
+    EXPECT_EQ(control->m_fAniUseSpeed, 1.0f) << wanted;  // nothing applied yet
+    auto late = SceneObject::Create("late", *lone)->Attach<ClipAnimation>();
+    late->AddClip("swim", 1, true);
+    late->State("swim")->speed = 2;
+    Step();
+    EXPECT_EQ(late->State("swim")->speed, wanted);
+    EXPECT_EQ(control->m_fAniUseSpeed, wanted);
+    // Applied once: a speed set by other code afterwards stays.
+    late->State("swim")->speed = 2;
+    Step();
+    EXPECT_EQ(late->State("swim")->speed, 2.0f) << wanted;
+  }
   EXPECT_TRUE(log.lines().empty());
 }
 
