@@ -1,5 +1,7 @@
 #include "effects/scene/NewBehaviourScript.h"
 
+#include <string>
+
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/io/Log.h"
@@ -9,15 +11,37 @@
 using namespace engine;
 
 void NewBehaviourScript::OnWake() {
+  FieldsSet();
   _mesh = Mesh::Create("Test");
   _mesh->SetStorageFlags(Mesh::kNeverSaved);
-  meshFilter->mesh = _mesh;
-  if (Ref<Material> source = particleSystemRenderer->slotMaterial()) {
+  if (meshFilter) meshFilter->mesh = _mesh;
+  Ref<Material> source = particleSystemRenderer ? particleSystemRenderer->slotMaterial() : Ref<Material>();
+  if (source && meshRenderer) {
     materialCopy_ = Material::CreateCopy(*source);
     meshRenderer->SetSlotMaterial(materialCopy_);
   }
   if (Camera* main = Camera::main()) _mainCamera = Ref<Camera>(main);
   PlaceAtWorldOrigin();
+}
+
+bool NewBehaviourScript::FieldsSet() {
+  std::string missing;
+  const auto check = [&missing](bool set, const char* name) {
+    if (set) return;
+    if (!missing.empty()) missing += ", ";
+    missing += name;
+  };
+  check(particleSystem != nullptr, "particleSystem");
+  check(particleSystemRenderer != nullptr, "particleSystemRenderer");
+  check(meshFilter != nullptr, "meshFilter");
+  check(meshRenderer != nullptr, "meshRenderer");
+  if (missing.empty()) {
+    reportedUnset_ = false;
+    return true;
+  }
+  if (!reportedUnset_) Log::Error("NewBehaviourScript: not set: " + missing + "; the particles are not baked");
+  reportedUnset_ = true;
+  return false;
 }
 
 void NewBehaviourScript::PlaceAtWorldOrigin() {
@@ -30,6 +54,7 @@ void NewBehaviourScript::PlaceAtWorldOrigin() {
 }
 
 void NewBehaviourScript::OnUpdate() {
+  if (!FieldsSet()) return;
   particleSystem->AdvanceBy(static_cast<float>(Time::deltaTime()), true, false);
   _mesh->Clear(false);
   if (!_mainCamera) {

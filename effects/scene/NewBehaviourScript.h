@@ -1,7 +1,8 @@
 #pragma once
 // Diagnostic of test scenes: steps a particle system by hand every frame and bakes its particles,
 // as its renderer would draw them for the main camera, into a mesh that a mesh renderer draws in
-// place of the particle renderer.
+// place of the particle renderer. Until every field set in the scene editor is there, it does what
+// it can on waking and skips the frames, with one error.
 #include "engine/core/Component.h"
 #include "engine/fx/ParticleRenderer.h"
 #include "engine/fx/ParticleSystem.h"
@@ -28,7 +29,10 @@ class NewBehaviourScript final : public engine::Component {
 
  private:
   void PlaceAtWorldOrigin();
+  // Whether every field set in the scene editor is there; logs one error until they are.
+  bool FieldsSet();
 
   engine::Ref<engine::Material> materialCopy_;
   bool reportedNoCamera_ = false;
+  bool reportedUnset_ = false;
 };

@@ -127,6 +127,49 @@ TEST_F(NewBehaviourScriptTest, WithoutAParentItStaysWhereItIs) {
   ExpectNear(baker->transform().position(), {5, 0, 0});
 }
 
+// Each case wakes a fresh baker under the same parent with some of its fields set.
+TEST_F(NewBehaviourScriptTest, FieldsNotSetSkipTheFramesWithOneError) {
+  struct Case {
+    bool system;
+    bool meshFilter;
+    std::string error;
+  };
+  const Case cases[] = {
+      {false, false,
+       "NewBehaviourScript: not set: particleSystem, particleSystemRenderer, meshFilter, meshRenderer; the "
+       "particles are not baked"},
+      {true, false, "NewBehaviourScript: not set: meshFilter; the particles are not baked"},
+  };
+  for (const Case& c : cases) {
+    log.Clear();
+    auto object = SceneObject::Create("unset", *parent);
+    object->Activate(false);
+    auto lone = object->Attach<NewBehaviourScript>();
+    if (c.system) {
+      lone->particleSystem = particles;
+      lone->particleSystemRenderer = particleRenderer;
+      lone->meshRenderer = object->Attach<MeshRenderer>();
+    }
+    object->Activate(true);
+    Frames(5);
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{c.error})) << c.error;
+    EXPECT_EQ(particles->advanceCount(), 0) << c.error;
+    DestroyNow(object);
+  }
+}
+
+TEST_F(NewBehaviourScriptTest, FieldsSetAfterWakingAreBakedFrom) {
+  script->particleSystem = {};
+  baker->Activate(true);
+  Frames(2);
+  script->particleSystem = particles;
+  Step();
+  EXPECT_EQ(particles->advanceCount(), 1);
+  EXPECT_EQ(script->_mesh->vertices.size(), 4u);
+  EXPECT_EQ(log.texts(LogLevel::Error),
+            (std::vector<std::string>{"NewBehaviourScript: not set: particleSystem; the particles are not baked"}));
+}
+
 class ParticleBakeTest : public EngineTest {};
 
 TEST_F(ParticleBakeTest, AStoppedSystemOrEmptyBoundsBakeNothing) {
