@@ -1,5 +1,6 @@
 // A manifest of 10,000 entries (10,000 bundles, one asset each, tags and dependencies): its parse
-// against the JSON library's own parse of the same text (apart, and interleaved in one loop) and
+// against the JSON library's own parse of the same text (apart, each with the teardown of what it
+// built; and interleaved in one loop, with and without the teardown, timed alike) and
 // the library's bare reading of it without a tree, a lookup by asset location, bundle name
 // and tag against a bare hash-map lookup, and a package's update to it from nginx on loopback at
 // 60 frames per second, timed by its longest frame, in one run. Targets: parse within 1.3 times the
@@ -82,27 +83,37 @@ void BM_JsonLibraryAccept(benchmark::State& state) {
 }
 
 // Both parses back to back in every iteration, so a load that changes during the run weighs on
-// both alike; "ratio" is the manifest's parse time over the library's.
+// both alike. Each result is destroyed after both parses, on its own clock, so both are timed the
+// same way: the parse alone ("ratio") and the parse with the teardown of what it built
+// ("ratio_with_teardown"); each ratio is the manifest's time over the library's.
 void BM_ManifestParseOverLibrary(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
-  Clock::duration library{}, manifest{};
+  Clock::duration library{}, manifest{}, libraryTeardown{}, manifestTeardown{};
   for (auto _ : state) {
     const auto start = Clock::now();
-    benchmark::DoNotOptimize(nlohmann::json::parse(Json()));
+    auto tree = nlohmann::json::parse(Json());
     const auto middle = Clock::now();
     auto parsed = kessa::Manifest::Parse(Json());
     const auto end = Clock::now();
     if (!parsed) return state.SkipWithError("the manifest was refused");
+    benchmark::DoNotOptimize(tree);
     benchmark::DoNotOptimize(parsed);
+    tree = nullptr;
+    const auto treeGone = Clock::now();
+    parsed.reset();
+    const auto manifestGone = Clock::now();
     library += middle - start;
     manifest += end - middle;
+    libraryTeardown += treeGone - end;
+    manifestTeardown += manifestGone - treeGone;
   }
-  state.counters["library_ms"] =
-      std::chrono::duration<double, std::milli>(library).count() / state.iterations();
-  state.counters["manifest_ms"] =
-      std::chrono::duration<double, std::milli>(manifest).count() / state.iterations();
-  state.counters["ratio"] = std::chrono::duration<double>(manifest).count() /
-                            std::chrono::duration<double>(library).count();
+  auto ms = [&](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count() / state.iterations(); };
+  state.counters["library_ms"] = ms(library);
+  state.counters["manifest_ms"] = ms(manifest);
+  state.counters["ratio"] = ms(manifest) / ms(library);
+  state.counters["library_with_teardown_ms"] = ms(library + libraryTeardown);
+  state.counters["manifest_with_teardown_ms"] = ms(manifest + manifestTeardown);
+  state.counters["ratio_with_teardown"] = ms(manifest + manifestTeardown) / ms(library + libraryTeardown);
 }
 
 void BM_FindAssetByLocation(benchmark::State& state) {
