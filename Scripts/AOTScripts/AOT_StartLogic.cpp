@@ -129,13 +129,7 @@ engine::Routine AOT_Start::CoLoadDLLAsset() {
   StreamMgr* facade = StreamMgr::Get();
   engine::RoutineHandle codeSetup;
   if (facade) codeSetup = facade->GetCSharpInitCoroutine();
-  // At start-up the set-up has ended already and the wait for it lasts one frame; a running one is
-  // waited for until it ends.
-  if (codeSetup.IsDone()) {
-    co_await engine::wait::NextFrame();
-  } else {
-    co_await codeSetup;
-  }
+  co_await codeSetup;
   _csharpPackage = kessa::Manager::IsSetUp() ? kessa::Manager::FindPackage(CSHARP_PACKAGE_NAME) : nullptr;
   if (!_csharpPackage) {
     engine::Log::Error("AOT_Start CoLoadDLLAsset csharp package not found");
@@ -173,7 +167,8 @@ engine::Routine AOT_Start::CoLoadDLL(std::string dllAddress) {
     if (!bytes.empty()) {
       std::vector<uint8_t> signature;
       if (sig.handle) {
-        co_await *sig.handle;
+        // Read beside the module, it is done by now; waiting on it anyway would cost a frame.
+        if (!sig.handle->isDone()) co_await *sig.handle;
         signature = sig.Bytes();
       }
       LogicDLL = LoadSignedModule(bytes, signature, symbols, _csharpPackage->activeVersion(), dllAddress);

@@ -66,8 +66,9 @@ ParkAwaiter MakePark(RoutineState* state, wait::RealSeconds w) {
 }
 
 namespace {
+// A polled wait is first tested in the next frame: even one satisfied already costs a frame, so a
+// loop over waits always yields to the frame loop.
 ParkAwaiter PollPark(RoutineState* state, std::function<bool()> ready) {
-  if (ready()) return {state, {}, true};
   WaitSpec plan = FrameWait(1);
   plan.ready = std::move(ready);
   return {state, std::move(plan)};
@@ -82,8 +83,8 @@ ParkAwaiter MakePark(RoutineState* state, wait::Until w) { return PollPark(state
 
 ParkAwaiter MakePark(RoutineState* state, const RoutineHandle& handle) {
   auto target = handle.state();
-  if (!target) return {state, FrameWait(1)};
-  if (target->done) return {state, {}, true};
+  // Nothing left to wait for: like every satisfied wait, it costs one frame.
+  if (!target || target->done) return {state, FrameWait(1)};
   // The scheduler resumes a joiner right after the routine ends. A stopped routine does not end
   // inside a step of the scheduler: its joiners find it done on their next turn.
   WaitSpec plan = FrameWait(0);

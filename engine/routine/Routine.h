@@ -6,14 +6,18 @@
 //   co_await wait::Seconds(s);           s seconds of scaled time (at least one frame)
 //   co_await wait::RealSeconds(s);       s seconds of real time (at least one frame)
 //   co_await wait::EndOfFrame();         the end of this frame
-//   co_await wait::While(pred);          while pred() holds (tested at once, then once per frame)
+//   co_await wait::While(pred);          while pred() holds (tested once per frame, from the next)
 //   co_await wait::Until(pred);          until pred() holds (the same)
-//   co_await handle;                     until that routine has ended: resumes right after it, in
-//                                        the same frame; an ended one does not suspend; a null
-//                                        handle waits one frame
-//   co_await waitObject;                 while keepWaiting() (tested at once, then once per frame)
+//   co_await handle;                     until that routine has ended: a running one resumes its
+//                                        waiter right after it ends, in the same frame; an ended
+//                                        one or a null handle waits one frame
+//   co_await waitObject;                 while keepWaiting() (tested once per frame, from the next)
 //   co_await OtherRoutine(...);          starts it on the same host and waits for it
-//   co_await task;                       until the task completes; gives its value
+//   co_await task;                       until the task completes; gives its value (a completed
+//                                        task does not suspend)
+//
+// Every wait but the end-of-frame one and the join of a running routine resumes in a later frame,
+// even when it is already satisfied, so a loop of waits never spins inside one frame.
 //
 // A routine ends when its body returns, when it is stopped, or when its host is destroyed or its
 // object deactivated. An exception escaping a step is logged as an exception and ends the routine;
@@ -105,8 +109,7 @@ namespace detail {
 struct ParkAwaiter {
   RoutineState* state;
   WaitSpec plan;
-  bool immediate = false;  // the wait was already satisfied: do not suspend
-  bool await_ready() const noexcept { return immediate; }
+  bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<>) noexcept;
   void await_resume() const noexcept {}
 };

@@ -1,6 +1,6 @@
 #pragma once
 // A custom wait object: a routine that awaits it is resumed once keepWaiting() turns false. It is
-// tested at once (an already satisfied wait object does not suspend) and then once per frame.
+// tested once per frame from the frame after the await, so even a satisfied one costs a frame.
 namespace engine {
 
 class WaitObject {

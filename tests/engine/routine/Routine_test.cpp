@@ -157,19 +157,24 @@ TEST_F(RoutineTest, ZeroSecondsStillCostsAFrame) {
   EXPECT_TRUE(Has("seconds@1"));
 }
 
-TEST_F(RoutineTest, SatisfiedPredicatesAndWaitObjectsDoNotSuspend) {
+TEST_F(RoutineTest, SatisfiedPredicatesAndWaitObjectsStillCostAFrame) {
   bool flag = true;
   host->StartRoutine(WaitPredicate(host.get(), &flag));
-  EXPECT_TRUE(Has("until@0"));
-  EXPECT_FALSE(Has("while@0"));  // flag still true: while waits
+  EXPECT_TRUE(trace().empty());
+  Step();
+  EXPECT_TRUE(Has("until@1"));
+  EXPECT_FALSE(Has("while@1"));  // flag still true: while waits
   flag = false;
   Step();
-  EXPECT_TRUE(Has("while@1"));
+  EXPECT_TRUE(Has("while@2"));
 
   Flag f;
   f.waiting = false;
   host->StartRoutine(WaitFlag(host.get(), &f));
-  EXPECT_TRUE(Has("flag@1"));
+  EXPECT_EQ(f.tests, 0) << "not tested in the frame of the await";
+  EXPECT_FALSE(Has("flag@2"));
+  Step();
+  EXPECT_TRUE(Has("flag@3"));
   EXPECT_EQ(f.tests, 1);
 }
 
@@ -177,21 +182,45 @@ TEST_F(RoutineTest, WaitObjectIsTestedOncePerFrame) {
   Flag f;
   host->StartRoutine(WaitFlag(host.get(), &f));
   Frames(3);
-  EXPECT_EQ(f.tests, 4);  // once at once, then once in each of three frames
+  EXPECT_EQ(f.tests, 3);  // once in each of three frames
   f.waiting = false;
   Step();
   EXPECT_TRUE(Has("flag@4"));
+  EXPECT_EQ(f.tests, 4);
 }
 
-TEST_F(RoutineTest, AwaitingAnEndedRoutineGoesOnAtOnceAndANullHandleWaitsAFrame) {
+TEST_F(RoutineTest, AwaitingAnEndedRoutineOrANullHandleWaitsAFrame) {
   auto done = host->StartRoutine(CountFrames(host.get(), 0));
   ASSERT_TRUE(done.IsDone());
   host->StartRoutine(WaitHandle(host.get(), done));
-  EXPECT_TRUE(Has("joined@0"));
   host->StartRoutine(WaitHandle(host.get(), RoutineHandle()));
-  EXPECT_EQ(std::count(trace().begin(), trace().end(), "joined@0"), 1);
+  EXPECT_FALSE(Has("joined@0"));
   Step();
-  EXPECT_TRUE(Has("joined@1"));
+  EXPECT_EQ(std::count(trace().begin(), trace().end(), "joined@1"), 2);
+}
+
+// A retry loop over a routine that ends at once yields to the frame loop on every turn.
+TEST_F(RoutineTest, ALoopOnARoutineThatEndsAtOnceTakesOneFrameATurn) {
+  struct Retry {
+    static Routine Try(int* tries) {
+      ++*tries;
+      co_return;
+    }
+    static Routine Loop(Host* h, int* tries) {
+      while (*tries < 3) co_await Try(tries);
+      h->Note("through");
+    }
+  };
+  int tries = 0;
+  host->StartRoutine(Retry::Loop(host.get(), &tries));
+  EXPECT_EQ(tries, 1);
+  Step();
+  EXPECT_EQ(tries, 2);
+  Step();
+  EXPECT_EQ(tries, 3);
+  EXPECT_FALSE(Has("through@2"));
+  Step();
+  EXPECT_TRUE(Has("through@3"));
 }
 
 TEST_F(RoutineTest, WaiterResumesRightAfterTheAwaitedRoutineEndsInTheSameFrame) {

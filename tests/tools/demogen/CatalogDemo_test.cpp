@@ -4,6 +4,7 @@
 // background pass of the lobby that downloads the room, fish and equipment bundles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -118,11 +119,19 @@ TEST_F(CatalogDemoTest, LoadsTheCatalogGetsAKeyLoadsTheSceneAndDownloadsInTheBac
 
   Vantor::ILevelStartor::instance = engine::SceneObject::Create("Level")->Attach<LobbyLevel>();
   facade->StartAssetBackgroundLoad(nullptr);
+  const std::vector<std::string> background = {"fish/room.assetbundle", "fish/bundles/fish/f1.assetbundle",
+                                                "equipment/gun.assetbundle"};
+  // The categories are queued a frame apart: the pass is over once every file is in and the
+  // downloader has stopped.
   ASSERT_TRUE(RunUntil([&] {
     auto downloader = stream->backgroundDwnloader();
-    return downloader && !downloader->IsStarted() && downloader->recordCount() > 0;
+    if (!downloader || downloader->IsStarted()) return false;
+    return std::all_of(background.begin(), background.end(), [&](const std::string& name) {
+      const Vantor::AssetBundleFileInfo* info = stream->catalogMgr()->infoList().Find(name);
+      return info && fs::exists(writable / "___Cache" / info->md5);
+    });
   }));
-  for (const char* name : {"fish/room.assetbundle", "fish/bundles/fish/f1.assetbundle", "equipment/gun.assetbundle"}) {
+  for (const std::string& name : background) {
     const Vantor::AssetBundleFileInfo* info = stream->catalogMgr()->infoList().Find(name);
     ASSERT_NE(info, nullptr) << name;
     EXPECT_TRUE(fs::exists(writable / "___Cache" / info->md5)) << name;
