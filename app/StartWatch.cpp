@@ -1,12 +1,14 @@
 #include "StartWatch.h"
 
+#include <fmt/format.h>
+#include <unistd.h>
+
 #include "Scripts/AOTScripts/AOT_Start.h"
 #include "Scripts/AOTScripts/GlobalObject.h"
 #include "engine/core/Scenes.h"
 #include "engine/core/World.h"
 #include "engine/hotupdate/StaticMethod.h"
 #include "engine/kessa/DownloadJob.h"
-#include <fmt/format.h>
 #include "engine/player/Time.h"
 
 namespace {
@@ -21,7 +23,7 @@ engine::Ref<Vantor::AOT_Start> FindStart() {
 }  // namespace
 
 StartWatch::StartWatch(const PlayerOptions& options, TerminalView& view)
-    : options_(options), view_(view), windows_(view, options.yes), pendingSdk_(options.sdkMessages) {}
+    : options_(options), view_(view), windows_(view, options.yes, STDIN_FILENO), pendingSdk_(options.sdkMessages) {}
 
 bool StartWatch::EntryRan() const { return engine::hotupdate::StaticMethod::InvocationCount() > 0; }
 
@@ -32,20 +34,35 @@ bool StartWatch::Settled() const {
 
 bool StartWatch::Poll() {
   DeliverSdkMessages();
-  windows_.Poll();
   if (EntryRan() && entryTime_ < 0) {
     entryTime_ = engine::Time::realtimeSinceStartup();
     entryFrame_ = engine::Time::frameCount();
   }
-  if (entryTime_ >= 0) {
-    if (start_ && start_->slider) view_.Bar(start_->slider->value(), start_->txtProgress ? start_->txtProgress->text : "");
-    return Settled();
-  }
-  if (!start_) start_ = FindStart();
+  if (!start_ && entryTime_ < 0) start_ = FindStart();
+  ShowBar();  // before the prompter paces a window: a step left behind resets the pace
+  windows_.Poll();
+  if (entryTime_ >= 0) return Settled();
   if (!start_) return started_;  // the start component is gone
   if (start_->startRoutine()) started_ = true;
-  if (start_->slider) view_.Bar(start_->slider->value(), start_->txtProgress ? start_->txtProgress->text : "");
   return started_ && start_->startRoutine().IsDone();
+}
+
+void StartWatch::ShowBar() {
+  if (!start_) return;
+  const std::string text = start_->txtProgress ? start_->txtProgress->text : "";
+  FollowStage(text);
+  if (start_->slider) view_.Bar(start_->slider->value(), text);
+}
+
+// The bar's text names the step ("正在校验资源版本...", the download's line, "正在进入游戏"); its
+// figures change within a step, a download retried again and again included, so they do not count.
+void StartWatch::FollowStage(const std::string& barText) {
+  std::string stage;
+  for (char c : PlainText(barText))
+    if (c < '0' || c > '9') stage += c;
+  if (stage == stage_) return;
+  stage_ = std::move(stage);
+  windows_.StartUpMovedOn();
 }
 
 void StartWatch::DeliverSdkMessages() {

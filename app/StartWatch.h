@@ -1,6 +1,7 @@
 #pragma once
 // Watches the start scene for the player: mirrors the loading bar to the terminal, delivers SDK
-// messages from the command line once the root object exists, and tells when the start-up is over.
+// messages from the command line once the root object exists, tells the window prompter when the
+// start-up moves on to another step, and tells when the start-up is over.
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ class StartWatch {
 
  private:
   void DeliverSdkMessages();
+  void ShowBar();
+  void FollowStage(const std::string& barText);
   bool EntryRan() const;
   bool Settled() const;
   const PlayerOptions& options_;
@@ -34,6 +37,7 @@ class StartWatch {
   engine::Ref<Vantor::AOT_Start> start_;
   WindowPrompter windows_;
   std::vector<std::string> pendingSdk_;
+  std::string stage_;  // the bar's text without its figures: which step the start-up is at
   bool started_ = false;
   double entryTime_ = -1;
   long long entryFrame_ = -1;  // frames run up to and including the one that called the entry

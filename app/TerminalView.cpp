@@ -6,7 +6,7 @@ void TerminalView::Line(engine::LogLevel level, std::string_view text) {
   const bool important = level == engine::LogLevel::Error || level == engine::LogLevel::Exception;
   if (quiet_ && !important) return;
   ClearBar();
-  std::fprintf(stderr, "%s %.*s\n", engine::LogLevelName(level).data(), int(text.size()), text.data());
+  std::fprintf(err_, "%s %.*s\n", engine::LogLevelName(level).data(), int(text.size()), text.data());
   DrawBar();
 }
 
@@ -22,21 +22,21 @@ void TerminalView::Bar(float value, std::string_view text) {
 
 void TerminalView::Block(std::string_view text) {
   ClearBar();
-  std::fprintf(stdout, "%.*s\n", int(text.size()), text.data());
-  std::fflush(stdout);
+  std::fprintf(out_, "%.*s\n", int(text.size()), text.data());
+  std::fflush(out_);
   DrawBar();
 }
 
 void TerminalView::Finish() {
-  if (!interactive_ && value_ >= 0) std::fprintf(stdout, "[bar %3d%%] %s\n", int(std::lround(value_ * 100)), text_.c_str());
-  if (barShown_) std::fprintf(stdout, "\n");
+  if (!interactive_ && value_ >= 0) std::fprintf(out_, "[bar %3d%%] %s\n", int(std::lround(value_ * 100)), text_.c_str());
+  if (barShown_) std::fprintf(out_, "\n");
   barShown_ = false;
-  std::fflush(stdout);
+  std::fflush(out_);
 }
 
 void TerminalView::ClearBar() {
   if (!barShown_) return;
-  std::fprintf(stdout, "\r\033[2K");
+  std::fprintf(out_, "\r\033[2K");
   barShown_ = false;
 }
 
@@ -46,8 +46,8 @@ void TerminalView::DrawBar() {
   int filled = int(std::lround(value_ * width));
   std::string bar(size_t(filled), '#');
   bar.append(size_t(width - filled), '-');
-  std::fprintf(stdout, "\r\033[2K[%s] %3d%% %s", bar.c_str(), int(std::lround(value_ * 100)), text_.c_str());
-  std::fflush(stdout);
+  std::fprintf(out_, "\r\033[2K[%s] %3d%% %s", bar.c_str(), int(std::lround(value_ * 100)), text_.c_str());
+  std::fflush(out_);
   barShown_ = true;
 }
 

@@ -9,7 +9,9 @@
 
 class TerminalView {
  public:
-  TerminalView(bool quiet, bool interactive) : quiet_(quiet), interactive_(interactive) {}
+  // Lines go to err, the bar and the blocks to out (standard error and output in the player).
+  TerminalView(bool quiet, bool interactive, std::FILE* out, std::FILE* err)
+      : quiet_(quiet), interactive_(interactive), out_(out), err_(err) {}
 
   // A log line, printed above the bar (errors and exceptions even when quiet).
   void Line(engine::LogLevel level, std::string_view text);
@@ -24,6 +26,8 @@ class TerminalView {
   void DrawBar();
   bool quiet_;
   bool interactive_;
+  std::FILE* out_;
+  std::FILE* err_;
   bool barShown_ = false;
   float value_ = -1;
   std::string text_;

@@ -1,5 +1,6 @@
 #include "WindowPrompter.h"
 
+#include <fmt/format.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -18,7 +19,8 @@ std::string ButtonCaption(const engine::Ref<engine::Button>& button) {
 }
 }  // namespace
 
-WindowPrompter::WindowPrompter(TerminalView& view, bool answerAtOnce) : view_(view), answerAtOnce_(answerAtOnce) {
+WindowPrompter::WindowPrompter(TerminalView& view, bool answerAtOnce, int input)
+    : view_(view), answerAtOnce_(answerAtOnce), input_(input) {
   lostListener_ = Vantor::UINetStateLostWindow::onShown.Add([this](Vantor::UINetStateLostWindow& w) {
     auto* dialog = dynamic_cast<Vantor::UINetStateDialogWindow*>(&w);
     engine::Ref<engine::Button> cancel = dialog ? dialog->btnCancel : engine::Ref<engine::Button>();
@@ -38,37 +40,27 @@ WindowPrompter::~WindowPrompter() {
 void WindowPrompter::Present(engine::Component& window, const std::string& text, engine::Ref<engine::Button> first,
                              const std::string& firstCaption, engine::Ref<engine::Button> second,
                              const std::string& secondCaption) {
-  std::string block = "┌ " + window.sceneObject().name() + ": " + text + "\n└ [1] " + firstCaption;
-  if (second) block += "   [2] " + secondCaption;
-  if (!answerAtOnce_) block += "   (type 1" + std::string(second ? " or 2" : "") + ", then Enter)";
-  // A window shown again and again (a retry loop answered at once) is printed once every few
-  // seconds, with how often it came back.
-  const double now = engine::Time::realtimeSinceStartup();
-  if (block == lastBlock_ && now - lastBlockTime_ < 3.0) {
-    ++repeats_;
-  } else {
-    if (repeats_ > 0) view_.Block("  (shown " + std::to_string(repeats_) + " more times)");
-    view_.Block(block);
-    lastBlock_ = block;
-    lastBlockTime_ = now;
-    repeats_ = 0;
-  }
-  prompt_ = {engine::Ref<engine::Component>(&window), std::move(first), std::move(second)};
+  std::string key = "┌ " + window.sceneObject().name() + ": " + text + "\n└ [1] " + firstCaption;
+  if (second) key += "   [2] " + secondCaption;
+  // The same window announced again while its prompt waits is still the same showing.
+  if (prompt_.window && prompt_.window.get() == &window && prompt_.key == key) return;
+  prompt_ = {engine::Ref<engine::Component>(&window), std::move(first), std::move(second), key, -1};
+  view_.Block(Automatic() ? key : key + "   (type 1" + std::string(prompt_.second ? " or 2" : "") + ", then Enter)");
 }
 
-bool WindowPrompter::ReadAnswer(int& choice) {
-  if (answerAtOnce_ || inputEnded_) {
-    choice = 1;
-    return true;
-  }
-  pollfd fd{STDIN_FILENO, POLLIN, 0};
+void WindowPrompter::Pace() {
+  const double wait = pacer_.Shown(prompt_.key);
+  prompt_.answerAt = engine::Time::realtimeSinceStartup() + wait;
+  view_.Block(fmt::format("  (answered [1] automatically in {:g} s)", wait));
+}
+
+bool WindowPrompter::ReadTyped(int& choice) {
+  pollfd fd{input_, POLLIN, 0};
   while (::poll(&fd, 1, 0) > 0) {
     char c = 0;
-    ssize_t n = ::read(STDIN_FILENO, &c, 1);
-    if (n <= 0) {
+    if (::read(input_, &c, 1) <= 0) {
       inputEnded_ = true;
-      choice = 1;
-      return true;
+      return false;
     }
     if (c != '\n') {
       inputLine_ += c;
@@ -88,7 +80,13 @@ void WindowPrompter::Poll() {
     return;
   }
   int choice = 0;
-  if (!ReadAnswer(choice)) return;
+  if (!Automatic() && ReadTyped(choice)) return Answer(choice);
+  if (!Automatic()) return;  // a person has not answered yet
+  if (prompt_.answerAt < 0) Pace();
+  if (engine::Time::realtimeSinceStartup() >= prompt_.answerAt) Answer(1);
+}
+
+void WindowPrompter::Answer(int choice) {
   engine::Ref<engine::Button> button = choice == 2 && prompt_.second ? prompt_.second : prompt_.first;
   prompt_ = {};
   ++answered_;

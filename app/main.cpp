@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  TerminalView view(options->quiet, isatty(STDOUT_FILENO) != 0);
+  TerminalView view(options->quiet, isatty(STDOUT_FILENO) != 0, stdout, stderr);
   std::ofstream logFile;
   AddLogSinks(*options, view, logFile);
   SetUpEnvironment(*options);

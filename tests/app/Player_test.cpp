@@ -114,6 +114,20 @@ TEST(PlayerTest, TwoPlayersOnOneDataFolderTheSecondNamesTheFirst) {
             "the data folder " + data.string() + " is in use by another player (pid " + pidLine.substr(0, pidLine.size() - 1) + ")\n");
 }
 
+// Offline with closed input, the lost window comes back each time it is answered: the answers wait
+// (1 s, then 2 s), so within the time limit it shows twice at most, not every frame.
+TEST(PlayerTest, ClosedInputAnswersTheWindowsAfterAWaitNotEveryFrame) {
+  TempDir dir;
+  Outcome outcome = RunPlayerIn(dir.path(), "--data " + ShellQuoted(dir / "data") + " --offline --quiet --max-seconds 2.5");
+  EXPECT_EQ(outcome.exitCode, 3) << outcome.output;
+  EXPECT_NE(outcome.output.find("   (type 1, then Enter)\n  (answered [1] automatically in 1 s)\n"), std::string::npos)
+      << outcome.output;
+  size_t shown = 0;
+  for (size_t at = outcome.output.find("┌ "); at != std::string::npos; at = outcome.output.find("┌ ", at + 1)) ++shown;
+  EXPECT_GE(shown, 1u);
+  EXPECT_LE(shown, 2u) << outcome.output;
+}
+
 // The sample logic module opens the login scene after the entry; without that scene it stays on the
 // start scene, so the player waits after the entry and the time limit ends that wait: the entry has
 // run, so the exit is 0 and the last line says so.
