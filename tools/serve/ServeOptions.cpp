@@ -29,7 +29,7 @@ std::optional<ServeOptions> ServeOptions::Parse(const std::vector<std::string>& 
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     bool hasValue = i + 1 < args.size();
-    if (arg == "--host" || arg == "--port" || arg == "--port-file") {
+    if (arg == "--host" || arg == "--port" || arg == "--port-file" || arg == "--log") {
       if (!hasValue) {
         *error = arg + " needs a value";
         return std::nullopt;
@@ -39,6 +39,8 @@ std::optional<ServeOptions> ServeOptions::Parse(const std::vector<std::string>& 
         options.host = value;
       } else if (arg == "--port-file") {
         options.portFile = value;
+      } else if (arg == "--log") {
+        options.logFile = value;
       } else if (auto port = PortNumber(value)) {
         options.port = *port;
       } else {

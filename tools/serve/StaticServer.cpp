@@ -1,6 +1,7 @@
 // Request flow: resolve the decoded path below the root (refusing "..", NUL bytes and anything
 // whose real path lies outside), then answer the whole file or the single span of its Range from
-// a content provider that reads the file in pieces, so large files are never held in memory.
+// a content provider that reads the file in pieces, so large files are never held in memory. With
+// an access log, each answer adds its line once it is over.
 #include "StaticServer.h"
 
 #include <httplib.h>
@@ -108,6 +109,14 @@ std::filesystem::path StaticServer::Resolve(const std::string& requestPath, bool
 }
 
 void StaticServer::Handle(const httplib::Request& request, httplib::Response& response) const {
+  const AccessLog::Clock::time_point arrived = AccessLog::Clock::now();
+  if (Answer(request, response, arrived) || !accessLog_) return;
+  const uint64_t bytes = request.method == "HEAD" ? 0 : response.body.size();
+  accessLog_->Write(arrived, request.method, request.path, response.status, bytes);
+}
+
+bool StaticServer::Answer(const httplib::Request& request, httplib::Response& response,
+                          AccessLog::Clock::time_point arrived) const {
   // Ranges are answered here; keep the library from applying them a second time.
   const_cast<httplib::Request&>(request).ranges.clear();
   bool refused = false;
@@ -115,14 +124,14 @@ void StaticServer::Handle(const httplib::Request& request, httplib::Response& re
   if (file.empty()) {
     response.status = refused ? 403 : 404;
     response.set_content(refused ? "forbidden\n" : "not found\n", "text/plain");
-    return;
+    return false;
   }
   std::error_code ec;
   uint64_t size = std::filesystem::file_size(file, ec);
   if (ec) {
     response.status = 404;
     response.set_content("not found\n", "text/plain");
-    return;
+    return false;
   }
   ByteRange span{0, size == 0 ? 0 : size - 1};
   response.status = 200;
@@ -131,7 +140,7 @@ void StaticServer::Handle(const httplib::Request& request, httplib::Response& re
   if (resolved.kind == ResolvedRange::Kind::Unsatisfiable) {
     response.status = 416;
     response.set_header("Content-Range", "bytes */" + std::to_string(size));
-    return;
+    return false;
   }
   if (resolved.kind == ResolvedRange::Kind::Partial) {
     span = resolved.range;
@@ -140,19 +149,31 @@ void StaticServer::Handle(const httplib::Request& request, httplib::Response& re
   }
   if (size == 0) {
     response.set_content("", ContentType(file));
-    return;
+    return false;
   }
   auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
+  auto sent = std::make_shared<uint64_t>(0);
   uint64_t first = span.first;
+  // The library calls the releaser once the answer is over (also when it ended early), so the
+  // access line tells the bytes that really went out.
+  httplib::ContentProviderResourceReleaser logLine;
+  if (accessLog_) {
+    logLine = [log = accessLog_, arrived, method = request.method, path = request.path,
+               status = response.status, sent](bool) { log->Write(arrived, method, path, status, *sent); };
+  }
   response.set_content_provider(
-      span.Length(), ContentType(file), [in, first](size_t offset, size_t length, httplib::DataSink& sink) {
+      span.Length(), ContentType(file),
+      [in, first, sent](size_t offset, size_t length, httplib::DataSink& sink) {
         char buffer[kChunk];
         size_t want = length < kChunk ? length : kChunk;
         in->seekg(static_cast<std::streamoff>(first + offset));
         in->read(buffer, static_cast<std::streamsize>(want));
         std::streamsize got = in->gcount();
         if (got <= 0) return false;  // the file shrank under us: end the answer short
-        sink.write(buffer, static_cast<size_t>(got));
+        if (!sink.write(buffer, static_cast<size_t>(got))) return false;
+        *sent += static_cast<uint64_t>(got);
         return true;
-      });
+      },
+      std::move(logLine));
+  return true;
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "AccessLog.h"
+
 namespace httplib {
 class Server;
 struct Request;
@@ -19,6 +21,8 @@ class StaticServer {
 
   // Binds host:port (0: a free port); answers the bound port, or -1.
   int Bind(const std::string& host, int port);
+  // Every answer from now on adds a line to log (which must outlive the server's run).
+  void SetAccessLog(AccessLog* log) { accessLog_ = log; }
   // Serves until Stop (from any thread).
   void Run();
   void Stop();
@@ -29,7 +33,11 @@ class StaticServer {
 
  private:
   void Handle(const httplib::Request& request, httplib::Response& response) const;
+  // Fills the response; true when its body streams from a file (that answer logs itself).
+  bool Answer(const httplib::Request& request, httplib::Response& response,
+              AccessLog::Clock::time_point arrived) const;
 
   std::filesystem::path root_;
   std::unique_ptr<httplib::Server> server_;
+  AccessLog* accessLog_ = nullptr;
 };

@@ -1,17 +1,20 @@
-// vantor-serve ROOT [--host 127.0.0.1] [--port N] [--port-file F]
+// vantor-serve ROOT [--host 127.0.0.1] [--port N] [--port-file F] [--log F]
 // Serves ROOT on a loopback address until SIGINT or SIGTERM. Prints the address it listens on;
-// with --port 0 (the default) the system picks a free port, written to --port-file when given.
+// with --port 0 (the default) the system picks a free port, written to --port-file when given;
+// --log appends a line per answered request to a file.
 #include <signal.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "AccessLog.h"
 #include "ServeOptions.h"
 #include "StaticServer.h"
 #include "engine/io/Files.h"
@@ -20,11 +23,13 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: vantor-serve ROOT [--host 127.0.0.1] [--port N] [--port-file F]\n"
+    "usage: vantor-serve ROOT [--host 127.0.0.1] [--port N] [--port-file F] [--log FILE]\n"
     "       vantor-serve --help\n"
     "Serves the files below ROOT over HTTP (GET, HEAD, single Range spans) on a loopback address\n"
     "until SIGINT or SIGTERM. --port 0, the default, takes a free port; --port-file writes the port\n"
-    "taken into F.\n";
+    "taken into F. --log appends a line per request to FILE once it is answered: the time it came\n"
+    "(UTC), the method, the path, the status and the body bytes sent, as in\n"
+    "  2027-01-01T18:03:49.123Z GET /debug/android/1.0.0/PackageManifest_CSharpPackage.version 200 5\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "vantor-serve: %s\n", message.c_str());
@@ -51,7 +56,12 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  std::unique_ptr<AccessLog> accessLog;
+  if (!options->logFile.empty() && !(accessLog = AccessLog::Open(options->logFile)))
+    return Fail("cannot open the log file " + options->logFile.string());
+
   StaticServer server(options->root);
+  server.SetAccessLog(accessLog.get());
   int port = server.Bind(options->host, options->port);
   if (port <= 0) return Fail("cannot listen on " + options->host + ":" + std::to_string(options->port));
   if (!options->portFile.empty() && !engine::files::WriteAtomic(options->portFile, std::to_string(port) + "\n")) {

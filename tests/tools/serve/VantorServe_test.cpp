@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -57,7 +59,8 @@ class VantorServeTest : public ::testing::Test {
   }
 
   bool Start() {
-    if (!server.Start({kServe, root.string(), "--port", "0", "--port-file", (dir / "port").string()},
+    if (!server.Start({kServe, root.string(), "--port", "0", "--port-file", (dir / "port").string(),
+                       "--log", (dir / "access.log").string()},
                       dir / "serve.log")) {
       return false;
     }
@@ -156,6 +159,50 @@ TEST_F(VantorServeTest, ThirtyParallelDownloads) {
     EXPECT_EQ(requests[i]->Result(), HttpResult::Success) << requests[i]->Error();
     EXPECT_EQ(requests[i]->Sha256(), Sha256Of(big)) << i;
   }
+}
+
+// Each answer adds "<UTC time> <method> <path> <status> <body bytes sent>"; a path's control
+// characters come out escaped.
+TEST_F(VantorServeTest, AccessLogHasALinePerRequest) {
+  {
+    // A client of its own, whose kept-alive connections close with it before the server stops.
+    HttpClient client;
+    auto head = HttpRequest::Head(Url("/CheckNetConnection.txt"));
+    head->SetTimeout(3).Send(client);
+    ASSERT_TRUE(head->WaitBlocking());
+    auto whole = Get("/sub/big.bin");
+    whole->SetBodyFile(dir / "whole.bin").Send(client);
+    ASSERT_TRUE(whole->WaitBlocking());
+    dir.Write("part.bin", big.substr(0, 300001));
+    auto part = Get("/sub/big.bin");
+    part->SetBodyFileResume(dir / "part.bin").Send(client);
+    ASSERT_TRUE(part->WaitBlocking());
+    for (const char* path : {"/missing.txt", "/a%00.txt"}) {
+      auto request = Get(path);
+      request->Send(client);
+      ASSERT_TRUE(request->WaitBlocking());
+    }
+  }
+  ::kill(server.pid(), SIGTERM);  // every answer is over and logged once the server has ended
+  auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (server.Running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  ASSERT_FALSE(server.Running());
+
+  const std::regex line(R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z) (.*))");
+  std::multiset<std::string> logged;
+  std::istringstream log(ReadFile(dir / "access.log"));
+  for (std::string text; std::getline(log, text);) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(text, match, line)) << text;
+    logged.insert(match[2]);
+  }
+  const std::multiset<std::string> expected = {
+      "HEAD /CheckNetConnection.txt 200 0",
+      "GET /sub/big.bin 200 " + std::to_string(big.size()),
+      "GET /sub/big.bin 206 " + std::to_string(big.size() - 300001),
+      "GET /missing.txt 404 10",
+      "GET /a\\x00.txt 403 10"};
+  EXPECT_EQ(logged, expected);
 }
 
 TEST_F(VantorServeTest, StopsCleanlyOnSigterm) {
