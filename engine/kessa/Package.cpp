@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "engine/io/Files.h"
 #include "engine/kessa/BundleTable.h"
 #include "engine/kessa/DownloadJob.h"
 #include "engine/kessa/ManagerLog.h"
@@ -39,13 +38,13 @@ std::shared_ptr<Operation> Package::Setup(SetupOptions options) {
   if (!alive_) return Operation::Failed(fmt::format("package {} was removed; it cannot be set up", Quoted()));
   if (setupBegun_) return Operation::Failed(fmt::format("package {} is set up already", Quoted()));
   setupBegun_ = true;
+  // A failed set-up keeps no options: without the remote address no later step fetches or writes.
+  if (std::string problem = cache_.PrepareFolders(); !problem.empty())
+    return Operation::Failed(fmt::format("package {} cannot be set up: {}", Quoted(), problem));
   checkLevel_ = CheckLevelFromNumber(options.checkLevel);
   content_.SetShippedQuery(options.shippedFiles);
   content_.SetKeepExtension(options.keepExtension);
   options_ = std::move(options);
-  if (std::string problem = cache_.FolderProblem(); !problem.empty())
-    return Operation::Failed(fmt::format("package {} cannot be set up: {}", Quoted(), problem));
-  engine::files::CreateFolders(cache_.root());
   cache_.RemoveTemporaryFiles();  // left by a process that ended mid-download; no download runs yet
   auto setup = std::make_shared<PackageSetup>(shared_from_this());
   setup->Begin();

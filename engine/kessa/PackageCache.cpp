@@ -84,14 +84,30 @@ size_t PackageCache::RemoveTemporaryFiles() const {
   return removed;
 }
 
-std::string PackageCache::FolderProblem() const {
+std::string PackageCache::PrepareFolders() const {
+  engine::files::CreateFolders(root_.parent_path().parent_path());  // the data folder: the game's choice
   for (const fs::path& folder : {root_.parent_path(), root_, filesFolder(), tempFolder(), manifestsFolder()}) {
+    if (std::string problem = ReplaceByFolder(folder); !problem.empty()) return problem;
+    // A missing folder that cannot be made (a read-only data folder) is no set-up failure: the
+    // shipped content still serves, and each write that needs it fails with its own error.
     std::error_code ec;
-    const fs::file_status status = fs::symlink_status(folder, ec);
-    if (status.type() == fs::file_type::not_found) continue;
-    if (fs::is_symlink(status)) return "the cache folder " + folder.string() + " is a link; it is not followed";
-    if (!fs::is_directory(status)) return "the cache folder " + folder.string() + " is not a folder";
+    fs::create_directory(folder, ec);
   }
+  return {};
+}
+
+std::string PackageCache::ReplaceByFolder(const fs::path& folder) const {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(folder, ec);
+  if (fs::is_directory(status) || status.type() == fs::file_type::not_found) return {};
+  const char* what = fs::is_symlink(status) ? "a link" : "not a folder";
+  ManagerLog::Warning(fmt::format("package {}: the cache folder {} is {}; it is removed and an empty folder made there",
+                                  NameCheck::Quote(package_), folder.string(), what));
+  // remove() takes the link itself, never what it points at; a folder never comes here.
+  if (fs::remove(folder, ec); ec)
+    return fmt::format("the cache folder {} is {} and cannot be removed: {}", folder.string(), what, ec.message());
+  if (!fs::create_directory(folder, ec))
+    return fmt::format("the cache folder {} cannot be made: {}", folder.string(), ec ? ec.message() : "it exists");
   return {};
 }
 

@@ -53,15 +53,18 @@ class PackageCache {
   // for a package none of whose downloads runs. Answers the number of entries removed.
   size_t RemoveTemporaryFiles() const;
 
-  // The data folder is untrusted: empty when the package's folders (and the folder above them) are
-  // real folders or still missing; else what is wrong, naming the folder. A link is never followed.
-  std::string FolderProblem() const;
+  // The data folder is untrusted: makes the cache root, the package's folder and its files, temp
+  // and manifests folders real folders. A link or anything else standing where one belongs is
+  // removed (a warning names it; nothing at a link's target is touched) and a new empty folder made.
+  // Empty unless such a replacement failed; else what is wrong, naming the folder.
+  std::string PrepareFolders() const;
   // True for a regular file that is not a link.
   static bool IsPlainFile(const std::filesystem::path& path);
 
  private:
   std::filesystem::path ManifestPath(std::string_view version) const;
   std::filesystem::path HashPath(std::string_view version) const;
+  std::string ReplaceByFolder(const std::filesystem::path& folder) const;
 
   std::string package_;
   std::filesystem::path root_;

@@ -179,6 +179,37 @@ TEST_F(DiskTest, AReadOnlyCacheFailsWithAClearErrorAndBreaksNothing) {
   EXPECT_EQ(package->activeVersion(), "");
 }
 
+// A link where a cache folder belongs that cannot be removed (the data folder went read-only):
+// set-up fails and nothing after it runs: no request goes out, nothing is downloaded.
+TEST_F(DiskTest, ALinkedCacheFolderThatCannotBeReplacedFailsTheSetUpAndEveryLaterStep) {
+  content.AddBundle("small", {{"s", AssetType::Binary, Pattern(10000, 1)}});
+  content.WriteServer(server);
+  StartFaultServer();
+  if (!MountSmallDisk(false)) GTEST_SKIP() << "cannot mount a small file system here";
+  const auto outside = temp / "outside";
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directories(CacheRoot("DefaultPackage"));
+  std::filesystem::create_directory_symlink(outside, CacheRoot("DefaultPackage") / "files");
+  ASSERT_EQ(::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  auto package = kessa::Manager::AddPackage("DefaultPackage");
+  auto setup = package->Setup(Options());
+  EXPECT_EQ(setup->status(), OpStatus::Failed);
+  const std::string folder = (CacheRoot("DefaultPackage") / "files").string();
+  EXPECT_NE(setup->error().find("package \"DefaultPackage\" cannot be set up: the cache folder " + folder +
+                                " is a link and cannot be removed"),
+            std::string::npos)
+      << setup->error();
+  auto request = package->FetchLatestVersion(true, 10);
+  auto update = package->ActivateVersion("1.0.0", 10);
+  auto job = package->DownloadMissing(2, 0, 10);
+  ASSERT_TRUE(RunUntil([&] { return request->isDone() && update->isDone(); }));
+  EXPECT_EQ(request->status(), OpStatus::Failed);
+  EXPECT_EQ(update->status(), OpStatus::Failed);
+  EXPECT_EQ(job->totalCount(), 0u);
+  EXPECT_TRUE(faults.Requests().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+}
+
 }  // namespace
 
 namespace {

@@ -153,7 +153,7 @@ TEST_F(HostileTest, ATextFetchEndsOnTheNetworkSideOnceTheBodyOutgrowsItsLimit) {
 }
 
 // The data folder is untrusted: what a link in it points at is never read as a cached file nor
-// written to, and a cache folder that is a link is refused.
+// written to, and a cache folder that is a link or a file is replaced by a new empty folder.
 class LinkedDataTest : public HostileTest {
  protected:
   std::filesystem::path Outside(const std::string& name, const std::string& bytes) {
@@ -165,16 +165,40 @@ class LinkedDataTest : public HostileTest {
   size_t Fx() const { return 1; }
 };
 
-TEST_F(LinkedDataTest, ACacheFolderThatIsALinkIsRefusedAtSetUp) {
-  const auto outside = temp / "outside" / "temp";
-  std::filesystem::create_directories(outside);
-  std::filesystem::create_directories(CacheRoot("DefaultPackage"));
-  std::filesystem::create_directory_symlink(outside, CacheRoot("DefaultPackage") / "temp");
-  auto package = kessa::Manager::AddPackage("DefaultPackage");
-  auto setup = package->Setup(Options());
-  EXPECT_EQ(setup->status(), OpStatus::Failed);
-  EXPECT_NE(setup->error().find("temp is a link; it is not followed"), std::string::npos) << setup->error();
-  EXPECT_TRUE(std::filesystem::is_empty(outside));
+// Every folder the cache needs, as a link to an outside folder or as a plain file: set-up removes
+// it, makes an empty folder there and names it in a warning; the update and the download then land
+// in the cache, and the outside folder keeps exactly what it had.
+TEST_F(LinkedDataTest, ACacheFolderThatIsALinkOrAFileIsReplacedByAnEmptyFolder) {
+  const std::filesystem::path cacheRoot = CacheRoot("DefaultPackage").parent_path();
+  const std::vector<std::filesystem::path> folders = {cacheRoot, CacheRoot("DefaultPackage"),
+                                                      CacheRoot("DefaultPackage") / "files",
+                                                      CacheRoot("DefaultPackage") / "temp",
+                                                      CacheRoot("DefaultPackage") / "manifests"};
+  for (const auto& folder : folders) {
+    for (const bool link : {true, false}) {
+      SCOPED_TRACE(folder.string() + (link ? " as a link" : " as a file"));
+      kessa::Manager::RemovePackage("DefaultPackage");
+      std::filesystem::remove_all(cacheRoot);
+      std::filesystem::remove_all(temp / "outside");
+      const auto kept = Outside("kept.txt", "kept");
+      std::filesystem::create_directories(folder.parent_path());
+      if (link) std::filesystem::create_directory_symlink(kept.parent_path(), folder);
+      if (!link) TestContent::Write(folder, "not a folder");
+      logger->lines.clear();
+
+      auto package = Bring("DefaultPackage", Options());
+      auto job = package->DownloadMissing(2, 0, 10);
+      Run(*job);
+      EXPECT_EQ(job->status(), OpStatus::Succeeded) << job->error();
+      EXPECT_TRUE(logger->Has('W', "the cache folder " + folder.string() + (link ? " is a link" : " is not a folder") +
+                                       "; it is removed and an empty folder made there"))
+          << logger->Dump();
+      EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(folder)));
+      EXPECT_EQ(FilesUnder(temp / "outside"), std::set<std::string>{"kept.txt"});
+      EXPECT_EQ(*engine::files::ReadText(kept), "kept");
+      EXPECT_EQ(*engine::files::ReadText(CachedFile(content, Fx())), content.BytesOf(Fx()));
+    }
+  }
 }
 
 TEST_F(LinkedDataTest, ACachedFileThatIsALinkCountsAsMissingAndItsTargetIsLeftAlone) {
