@@ -5,18 +5,15 @@
 // under 1e-10), which effect code uses to tell "unset" poses apart.
 #include <cmath>
 
-#include "engine/math/Trig.h"
-
 namespace engine {
 
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 constexpr float kRadToDeg = 180.0f / 3.14159265358979323846f;
 
-// value below low gives low, above high gives high, NaN stays NaN. Written as a max then a min so
-// that it compiles to two instructions without branches.
 inline float Clamp(float value, float low, float high) {
-  const float raised = value < low ? low : value;
-  return high < raised ? high : raised;
+  if (value < low) return low;
+  if (value > high) return high;
+  return value;
 }
 inline float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
 
@@ -71,26 +68,12 @@ struct Quaternion {
 
   // Rotation by Euler angles in degrees, applied about z first, then x, then y (q = qy * qx * qz).
   static Quaternion FromEuler(const Vector3& degrees) {
-    Trig::Float4 s, c;
-    Trig::SinCos(HalfAngles(degrees), s, c);
-    return FromHalfAngles(s, c);
-  }
-  // Euler degrees as radians halved, in lanes x, y, z (the fourth 0): what FromHalfAngles takes the
-  // sines and cosines of.
-  static Trig::Float4 HalfAngles(const Vector3& degrees) {
-    return Trig::Float4{degrees.x, degrees.y, degrees.z, 0} * kDegToRad * 0.5f;
-  }
-  // The rotation of FromEuler from the sines s and cosines c of the half-angles.
-  static Quaternion FromHalfAngles(const Trig::Float4& s, const Trig::Float4& c) {
-    using F = Trig::Float4;
-    using Mask = int __attribute__((vector_size(16)));
-    // Each component is one triple product plus or minus another; one lane per component, so the
-    // sixteen products are four.
-    constexpr Mask kFirst = {5, 1, 5, 5}, kSecond = {0, 4, 4, 4}, kThird = {6, 6, 2, 6};
-    const F plus = __builtin_shuffle(s, c, kFirst) * __builtin_shuffle(s, c, kSecond) * __builtin_shuffle(s, c, kThird);
-    const F minus = __builtin_shuffle(c, s, kFirst) * __builtin_shuffle(c, s, kSecond) * __builtin_shuffle(c, s, kThird);
-    const F q = plus + F{1, -1, -1, 1} * minus;
-    return {q[0], q[1], q[2], q[3]};
+    const float hx = degrees.x * kDegToRad * 0.5f, hy = degrees.y * kDegToRad * 0.5f, hz = degrees.z * kDegToRad * 0.5f;
+    const float cx = std::cos(hx), sx = std::sin(hx);
+    const float cy = std::cos(hy), sy = std::sin(hy);
+    const float cz = std::cos(hz), sz = std::sin(hz);
+    return {cy * sx * cz + sy * cx * sz, sy * cx * cz - cy * sx * sz, cy * cx * sz - sy * sx * cz,
+            cy * cx * cz + sy * sx * sz};
   }
 
   // The Euler angles of FromEuler, each in [0, 360).

@@ -24,8 +24,8 @@ struct ParentCase {
 };
 
 // A camera at the root of its scene and one below a parent, at the same world pose, shaken by the same
-// motion: the step reads and writes a root camera's pose directly, a child's through its parent, and
-// both must end at the same world pose, step after step, with the platform's own noise.
+// motion: a child's pose goes through its parent, and both must end at the same world pose, step
+// after step, with the platform's own noise.
 TEST_F(CameraShakeMotionPoseTest, ARootCameraAndAChildCameraAtTheSameWorldPoseShakeAlike) {
   const AnimationCurve curve = AnimationCurve::Eased(0, 1, 1, 0);
   const CameraShakeSettings settings{&curve, 2, 22, 3, 2};
@@ -64,10 +64,9 @@ TEST_F(CameraShakeMotionPoseTest, ARootCameraAndAChildCameraAtTheSameWorldPoseSh
   }
 }
 
-// The step turns the camera by the angle-sum rule from cached sines of the base rotation, and finds
-// the sway's sine from the old phase and the step: both must match the plain formulas, sin(time *
-// speed) and the rotation of originalCamRotation + oldRotation, whatever the base, the speed and a
-// turn from outside in the middle of the shake.
+// The camera's sway and turn follow the plain formulas, sin(time * speed) along the direction and the
+// rotation of originalCamRotation + oldRotation, whatever the base, the speed and a turn from
+// outside in the middle of the shake (which becomes the new base).
 TEST_F(CameraShakeMotionPoseTest, TheStepMatchesThePlainFormulasForAnyBaseAndSpeed) {
   const AnimationCurve flat = AnimationCurve::Eased(0, 1, 1, 1);
   for (Vector3 base : {Vector3{}, Vector3{10, 20, 30}, Vector3{80, 200, 350}, Vector3{300, 5, 179}})
@@ -96,8 +95,8 @@ TEST_F(CameraShakeMotionPoseTest, TheStepMatchesThePlainFormulasForAnyBaseAndSpe
 }
 
 // A step at the end of the shake (elapsed equal to the duration) reads the curve at 1, where this
-// stepped curve drops from 5 to 0, so nothing turns, for every duration, also where elapsed times
-// the duration's inverse rounds to just under 1.
+// stepped curve drops from 5 to 0, so nothing turns, for every duration, also those whose inverse
+// times the duration rounds to just under 1 (a step by the inverse would miss the end there).
 TEST_F(CameraShakeMotionPoseTest, TheStepAtTheEndReadsTheCurvesLastValue) {
   const float inf = std::numeric_limits<float>::infinity();
   const AnimationCurve stepped({{0, 5, 0, inf}, {1, 0, 0, 0}});

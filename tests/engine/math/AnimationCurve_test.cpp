@@ -43,8 +43,8 @@ TEST(AnimationCurveTest, EmptySingleAndSteppedCurves) {
   EXPECT_EQ(step.ValueAt(std::nanf("")), 1);
 }
 
-// Short curves find their segment by a scan, long ones by a search: either way a point, the inner keys'
-// own times included, takes the value of the one segment around it.
+// On short and long curves alike a point, the inner keys' own times included, takes the value of the
+// one segment around it.
 TEST(AnimationCurveTest, EveryPointOfAShortOrLongCurveFollowsItsOwnSegment) {
   for (int count : {2, 3, 5, 8, 9, 14}) {
     std::vector<CurveKey> keys;

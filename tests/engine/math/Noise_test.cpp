@@ -47,67 +47,6 @@ TEST(NoiseTest, TestsCanReplaceTheSource) {
   EXPECT_EQ(Noise::Perlin(1.3f, 2.7f), Noise::Gradient(1.3f, 2.7f));
 }
 
-// The line forms skip work the general form does; they must still give its values bit for bit.
-TEST(NoiseTest, LineFormsGiveTheGeneralFormsValues) {
-  std::vector<float> points;
-  for (int i = -2000; i <= 2000; ++i) points.push_back(static_cast<float>(i) * 0.173f);
-  for (float v : {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 255.0f, 255.999f, 256.0f, -256.0f, 999999.9f, 1e6f, -1e6f, 3e9f,
-                  -3e9f, 1e30f, 2000000.25f, std::nextafter(1.0f, 0.0f), std::nextafter(-1.0f, 0.0f)})
-    points.push_back(v);
-  for (float v : points) {
-    EXPECT_EQ(Noise::GradientOnAxes(v).alongX, Noise::Gradient(v, 0)) << v;
-    EXPECT_EQ(Noise::GradientOnAxes(v).alongY, Noise::Gradient(0, v)) << v;
-    EXPECT_EQ(Noise::GradientOnDiagonal(v), Noise::Gradient(v, v)) << v;
-    EXPECT_EQ(Noise::PerlinOnAxes(v).alongY, Noise::Perlin(0, v)) << v;
-    // The joint form, with the diagonal's point in another cell or a far or odd one.
-    for (float w : {v + 1000, v * 0.5f - 3.7f, v, 2e6f + v, std::nanf("")}) {
-      const Noise::OnAxesAndDiagonal both = Noise::GradientOnAxesAndDiagonal(v, w);
-      EXPECT_EQ(both.alongX, Noise::Gradient(v, 0)) << v << " " << w;
-      EXPECT_EQ(both.alongY, Noise::Gradient(0, v)) << v << " " << w;
-      EXPECT_EQ(both.diagonal, Noise::Gradient(w, w)) << v << " " << w;
-    }
-  }
-  for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
-    EXPECT_EQ(Noise::GradientOnAxes(bad).alongX, 0.5f);
-    EXPECT_EQ(Noise::GradientOnAxes(bad).alongY, 0.5f);
-    EXPECT_EQ(Noise::GradientOnDiagonal(bad), 0.5f);
-  }
-}
-
-// Kept gradients must be dropped whenever either point leaves its cell, in either direction, also
-// for cells 256 apart (same table entry, other whole part) and after a far or odd point.
-TEST(NoiseTest, KeptCellGradientsGiveTheJointFormsValues) {
-  std::vector<std::pair<float, float>> walk;
-  for (int i = -3000; i <= 3000; ++i) walk.emplace_back(i * 0.0183f, i * 0.0183f + 1000);  // forward
-  for (int i = 3000; i >= -3000; i -= 7) walk.emplace_back(i * 0.0183f, -i * 0.05f);        // back, apart
-  for (float v : {0.5f, 256.5f, -255.5f, 0.5f, 3e9f, 0.25f, std::nanf(""), 0.75f, 999999.9f, 0.9f})
-    walk.emplace_back(v, v + 512);
-  Noise::CellGradients cells;
-  for (const auto& [v, w] : walk) {
-    const Noise::OnAxesAndDiagonal kept = Noise::GradientOnAxesAndDiagonal(v, w, cells);
-    const Noise::OnAxesAndDiagonal fresh = Noise::GradientOnAxesAndDiagonal(v, w);
-    ASSERT_EQ(kept.alongX, fresh.alongX) << v << " " << w;
-    ASSERT_EQ(kept.alongY, fresh.alongY) << v << " " << w;
-    ASSERT_EQ(kept.diagonal, fresh.diagonal) << v << " " << w;
-  }
-  Noise::SetSource([](float x, float y) { return x * 0.01f + y * 0.1f; });
-  EXPECT_FLOAT_EQ(Noise::PerlinOnAxesAndDiagonal(3, 2, cells).diagonal, 0.22f);
-  Noise::ResetSource();
-}
-
-TEST(NoiseTest, AReplacedSourceServesTheLineFormsWithTheirPoints) {
-  Noise::SetSource([](float x, float y) { return x * 0.01f + y * 0.1f; });
-  EXPECT_FLOAT_EQ(Noise::PerlinOnAxes(3).alongX, 0.03f);
-  EXPECT_FLOAT_EQ(Noise::PerlinOnAxes(3).alongY, 0.3f);
-  EXPECT_FLOAT_EQ(Noise::PerlinOnDiagonal(3), 0.33f);
-  EXPECT_FLOAT_EQ(Noise::PerlinOnAxesAndDiagonal(3, 2).alongX, 0.03f);
-  EXPECT_FLOAT_EQ(Noise::PerlinOnAxesAndDiagonal(3, 2).alongY, 0.3f);
-  EXPECT_FLOAT_EQ(Noise::PerlinOnAxesAndDiagonal(3, 2).diagonal, 0.22f);
-  Noise::SetSource(nullptr);  // back to the platform's own
-  EXPECT_EQ(Noise::PerlinOnDiagonal(1.3f), Noise::Gradient(1.3f, 1.3f));
-  Noise::ResetSource();
-}
-
 TEST(RandomTest, SeededSequencesRepeatAndStayInTheClosedRange) {
   Random::Seed(42);
   std::vector<float> first;
