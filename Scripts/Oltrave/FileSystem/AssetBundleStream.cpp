@@ -28,6 +28,11 @@ std::string Lower(std::string text) {
   return text;
 }
 
+bool HasEntry(const std::weak_ptr<AssetBundleCatalogMgr>& catalog, size_t position) {
+  const std::shared_ptr<AssetBundleCatalogMgr> rows = catalog.lock();
+  return rows && position < rows->infoList().size();
+}
+
 std::shared_ptr<AssetBundleListDwnloader> NewDownloader(int threads, bool background, bool master) {
   auto downloader = std::make_shared<AssetBundleListDwnloader>();
   AssetBundleListDwnloader::ConfigInfo config;
@@ -41,8 +46,13 @@ std::shared_ptr<AssetBundleListDwnloader> NewDownloader(int threads, bool backgr
 }  // namespace
 
 AssetBundleCatalogMgr* AssetBundleStream::catalogMgr() {
-  if (!mCatalogMgr) mCatalogMgr = std::make_unique<AssetBundleCatalogMgr>();
+  if (!mCatalogMgr) mCatalogMgr = std::make_shared<AssetBundleCatalogMgr>();
   return mCatalogMgr.get();
+}
+
+std::weak_ptr<AssetBundleCatalogMgr> AssetBundleStream::catalogLife() {
+  catalogMgr();
+  return mCatalogMgr;
 }
 
 std::string AssetBundleStream::CatalogNameOf(const std::string& key) const {
@@ -77,13 +87,19 @@ engine::Ref<engine::Asset> AssetBundleStream::GetAssetManaged(const std::string&
   return info->assetBundle->LoadAsset(name, type);
 }
 
-engine::Task<engine::Ref<engine::Asset>> AssetBundleStream::LoadAsync(AssetBundleCatalogMgr* catalog,
+engine::Task<engine::Ref<engine::Asset>> AssetBundleStream::LoadAsync(engine::Task<AssetBundleFileInfo*> open,
+                                                                      std::weak_ptr<AssetBundleCatalogMgr> catalog,
                                                                       std::string catalogName, std::string name,
                                                                       const engine::Type* type) {
-  AssetBundleFileInfo* info = co_await catalog->LoadAssetBundleAsync(catalogName);
-  if (!info || !info->assetBundle) co_return engine::Ref<engine::Asset>();
+  const bool opened = co_await open != nullptr;
+  // The row again by its name: the one the load gave may have gone with its catalog meanwhile.
+  const std::shared_ptr<AssetBundleCatalogMgr> rows = opened ? catalog.lock() : nullptr;
+  AssetBundleFileInfo* found = rows ? rows->infoList().Find(Lower(catalogName)) : nullptr;
+  if (!found || !found->IsOpen()) co_return engine::Ref<engine::Asset>();
+  const std::shared_ptr<AssetBundleFileInfo> info = AssetBundleFileInfo::Share(found);
   std::shared_ptr<engine::BundleAssetRequest> request = info->assetBundle->LoadAssetAsync(name, *type);
   while (!request->isDone()) co_await engine::wait::NextFrame();
+  if (info->detached()) co_return engine::Ref<engine::Asset>();  // its stream was replaced
   engine::Ref<engine::Asset> asset = request->asset();
   if (!asset || !asset->GetType().Is(*type)) co_return engine::Ref<engine::Asset>();
   co_return asset;
@@ -95,7 +111,7 @@ engine::Task<engine::Ref<engine::Asset>> AssetBundleStream::GetAssetAsync(std::s
   const std::string name = row->name;
   const std::string catalogName = row->bundleName + EXT;
   AddMainAssetKey(key);
-  return LoadAsync(catalogMgr(), catalogName, name, &type);
+  return LoadAsync(catalogMgr()->LoadAssetBundleAsync(catalogName), catalogLife(), catalogName, name, &type);
 }
 
 engine::Ref<engine::TextAsset> AssetBundleStream::GetLuaAsset(std::string key) {
@@ -186,23 +202,26 @@ void AssetBundleStream::_LoadSceneAsync(std::shared_ptr<AsyncBundleSceneLoader> 
     sceneLoader->isLoading = false;
     return;
   }
-  host->StartGlobalCoroutine(CoLoadScene(sceneLoader, std::move(key), catalogMgr(), catalogName));
+  if (catalogName.empty()) {
+    sceneLoader->isLoading = false;
+    return;
+  }
+  AssetBundleFileInfo* found = catalogMgr()->LoadScene(catalogName);
+  std::shared_ptr<AssetBundleFileInfo> info = found ? AssetBundleFileInfo::Share(found) : nullptr;
+  host->StartGlobalCoroutine(CoLoadScene(sceneLoader, std::move(key), std::move(info)));
 }
 
 engine::Routine AssetBundleStream::CoLoadScene(std::shared_ptr<AsyncBundleSceneLoader> sceneLoader, std::string key,
-                                               AssetBundleCatalogMgr* catalog, std::string catalogName) {
-  if (catalogName.empty()) {
-    sceneLoader->isLoading = false;
-    co_return;
-  }
-  AssetBundleFileInfo* info = catalog->LoadScene(catalogName);
+                                               std::shared_ptr<AssetBundleFileInfo> info) {
   sceneLoader->mMainAssetLoader = info;
   if (info) {
     co_await *info;
   } else {
     co_await engine::wait::NextFrame();
   }
-  std::vector<std::string> scenes = info && info->IsOpen() ? info->assetBundle->GetAllScenePaths() : std::vector<std::string>{};
+  // A row whose stream was replaced meanwhile fails like one that did not open.
+  const bool usable = info && !info->detached() && info->IsOpen();
+  std::vector<std::string> scenes = usable ? info->assetBundle->GetAllScenePaths() : std::vector<std::string>{};
   // A bundle without a scene fails like one that did not open, instead of leaving the loader waiting.
   if (scenes.empty()) {
     engine::Log::Error("加载场景失败:" + key);
@@ -217,18 +236,25 @@ engine::Routine AssetBundleStream::CoLoadScene(std::shared_ptr<AsyncBundleSceneL
 
 // ---- background download ----
 
-engine::Routine AssetBundleStream::CoAddBackgroundLoadingAb(int type, std::shared_ptr<AssetBundleListDwnloader> downloader) {
-  int number = 0;
-  for (const auto& [name, info] : catalogMgr()->infoList()) {
-    ++number;
-    if (number % kYieldEvery == 0) co_await engine::wait::NextFrame();
-    if (info->fileType == type) downloader->AddAbInfo(info.get());
+// By position, the catalog found again after every wait: a second catalog load may add rows and
+// move the map's storage meanwhile, and the facade may replace the stream.
+engine::Routine AssetBundleStream::CoAddBackgroundLoadingAb(std::weak_ptr<AssetBundleCatalogMgr> catalog, int type,
+                                                            std::shared_ptr<AssetBundleListDwnloader> downloader) {
+  for (size_t position = 0; HasEntry(catalog, position); ++position) {
+    if ((position + 1) % kYieldEvery == 0) co_await engine::wait::NextFrame();
+    const std::shared_ptr<AssetBundleCatalogMgr> rows = catalog.lock();
+    if (!rows || position >= rows->infoList().size()) co_return;
+    AssetBundleFileInfo* info = rows->infoList()[position].second.get();
+    if (info->fileType == type) downloader->AddAbInfo(info);
   }
 }
 
 engine::Routine AssetBundleStream::CoStartBackgroundLoading(std::function<void(AssetBundleListDwnloader&)> collectNextRoomFish) {
+  // Runs on the facade: after each wait, the catalog's life tells whether this stream is still there.
+  const std::weak_ptr<AssetBundleCatalogMgr> catalog = catalogLife();
   engine::Log::Info("后台下载在2秒后开启");
   co_await engine::wait::Seconds(2.0f);
+  if (catalog.expired()) co_return;
   std::shared_ptr<AssetBundleListDwnloader> downloader = NewDownloader(1, true, false);
   mBackgroundDwnloader = downloader;
   using T = AssetBundleFileInfo::FileType;
@@ -243,16 +269,19 @@ engine::Routine AssetBundleStream::CoStartBackgroundLoading(std::function<void(A
     }
   }
   for (int category : categories) {
-    engine::RoutineHandle walk = FileSystemMgr::StartSceneCoroutine(CoAddBackgroundLoadingAb(category, downloader));
+    engine::RoutineHandle walk = FileSystemMgr::StartSceneCoroutine(CoAddBackgroundLoadingAb(catalog, category, downloader));
     if (walk) {
       co_await walk;
     } else {
       co_await engine::wait::NextFrame();
     }
+    if (catalog.expired()) co_return;
   }
   if (fish && collectNextRoomFish) collectNextRoomFish(*downloader);
   downloader->DwnloadStart();
-  co_await *downloader;
+  // The downloader's wait, ended early when the stream goes (its rows are then detached).
+  const auto downloading = [&] { return !catalog.expired() && downloader->keepWaiting(); };
+  co_await engine::wait::While(downloading);
   downloader->DwnloadStop();
 }
 

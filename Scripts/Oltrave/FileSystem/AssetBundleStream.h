@@ -60,13 +60,20 @@ class AssetBundleStream : public BaseStream {
   // The catalog file name of the key's bundle, or "" without a row.
   std::string CatalogNameOf(const std::string& key) const;
   engine::Ref<engine::Asset> GetAssetManaged(const std::string& key, const engine::Type& type, bool addToMainAsset);
-  engine::Routine CoAddBackgroundLoadingAb(int type, std::shared_ptr<AssetBundleListDwnloader> downloader);
+  // The routines and tasks below outlive waits that this stream may not outlive (the facade can
+  // replace it, a second catalog load can move the catalog's rows): they keep the catalog weakly
+  // and find what they need again after each wait.
+  static engine::Routine CoAddBackgroundLoadingAb(std::weak_ptr<AssetBundleCatalogMgr> catalog, int type,
+                                                  std::shared_ptr<AssetBundleListDwnloader> downloader);
   static engine::Routine CoLoadScene(std::shared_ptr<AsyncBundleSceneLoader> sceneLoader, std::string key,
-                                     AssetBundleCatalogMgr* catalog, std::string catalogName);
-  static engine::Task<engine::Ref<engine::Asset>> LoadAsync(AssetBundleCatalogMgr* catalog, std::string catalogName,
-                                                            std::string name, const engine::Type* type);
+                                     std::shared_ptr<AssetBundleFileInfo> info);
+  static engine::Task<engine::Ref<engine::Asset>> LoadAsync(engine::Task<AssetBundleFileInfo*> open,
+                                                            std::weak_ptr<AssetBundleCatalogMgr> catalog,
+                                                            std::string catalogName, std::string name,
+                                                            const engine::Type* type);
+  std::weak_ptr<AssetBundleCatalogMgr> catalogLife();
 
-  std::unique_ptr<AssetBundleCatalogMgr> mCatalogMgr;
+  std::shared_ptr<AssetBundleCatalogMgr> mCatalogMgr;  // shared only to be watched weakly
   std::shared_ptr<AssetBundleListDwnloader> mBackgroundDwnloader;
   std::map<std::string, std::shared_ptr<AssetBundleListDwnloader>> mABDownloader;
 };

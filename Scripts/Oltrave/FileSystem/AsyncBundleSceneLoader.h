@@ -13,7 +13,8 @@ namespace Vantor {
 class AsyncBundleSceneLoader : public AsyncSceneLoader {
  public:
   bool isLoading = true;
-  AssetBundleFileInfo* mMainAssetLoader = nullptr;
+  // Shared: the row outlives its catalog while this loader waits on it (detached, so it fails).
+  std::shared_ptr<AssetBundleFileInfo> mMainAssetLoader;
   std::shared_ptr<engine::SceneLoad> mAsyncOP;
 
   bool keepWaiting() override {

@@ -50,15 +50,13 @@ std::string ShippedPath(const std::string& name) { return FileSystemSetting::Get
 
 }  // namespace
 
-// One walk over the rows: each is unlinked and let go while it is in cache (the map, dropped first,
-// holds no other reference). Rows held elsewhere live on unlinked; nothing runs between two rows
-// but their destructors, which read no other row.
+// One walk over the rows: each is detached and let go while it is in cache (the map, dropped
+// first, holds no other reference). Rows held elsewhere live on detached; nothing runs between two
+// rows but their destructors, which read no other row.
 AssetBundleCatalogMgr::~AssetBundleCatalogMgr() {
   mInfoDic = AssetBundleInfoMap();
   for (InfoPtr& info : mInfoList) {
-    info->catalog = nullptr;
-    info->depList.clear();
-    info->releaseDepList.clear();
+    info->Detach();
     info.reset();
   }
 }
@@ -360,11 +358,15 @@ void AssetBundleCatalogMgr::UseCatalog(Bytes bytes) {
 
 engine::Routine AssetBundleCatalogMgr::LoadFileSystem() {
   mIsLoadingFinished = false;
+  const std::weak_ptr<const bool> life = mLife;
   const double start = engine::Time::realtimeSinceStartup();
   Load();
   const std::string digestAddress = DigestAddress();
   auto digestRequest = SendGet(digestAddress + BaseUtil::TimeStamp());
-  co_await *digestRequest;
+  // The request's own wait, cut short when the catalog goes.
+  const auto digestRunning = [&] { return !life.expired() && digestRequest->keepWaiting(); };
+  co_await engine::wait::While(digestRunning);
+  if (life.expired()) co_return;
   std::string digestText;
   if (digestRequest->Result() == engine::net::HttpResult::Success) digestText = digestRequest->Body();
   digestRequest.reset();
@@ -387,7 +389,9 @@ engine::Routine AssetBundleCatalogMgr::LoadFileSystem() {
       const std::string catalogAddress = CatalogAddress();
       engine::Log::Info("fsurl=" + catalogAddress);
       auto request = SendGet(catalogAddress + BaseUtil::TimeStamp());
-      co_await *request;
+      const auto catalogRunning = [&] { return !life.expired() && request->keepWaiting(); };
+      co_await engine::wait::While(catalogRunning);
+      if (life.expired()) co_return;
       if (request->Result() == engine::net::HttpResult::Success) {
         std::vector<uint8_t> body(request->Body().begin(), request->Body().end());
         if (BaseUtil::CalcFileMd5(body) == *remote) catalog = std::move(body);
@@ -518,6 +522,7 @@ void AssetBundleCatalogMgr::ReleaseUnused() {
 }
 
 engine::Routine AssetBundleCatalogMgr::CoReleaseUnused() {
+  const std::weak_ptr<const bool> life = mLife;
   const int markId = MarkProtected();
   mWaitingReleaseABList.clear();
   for (const InfoPtr& info : mInfoList) {
@@ -535,6 +540,7 @@ engine::Routine AssetBundleCatalogMgr::CoReleaseUnused() {
     info->unloadOperation.reset();
     ++releaseCount;
     co_await engine::wait::NextFrame();
+    if (life.expired()) co_return;  // the rows of the walk went with their catalog
   }
   engine::Log::Info(fmt::format("release ab releaseCount={0}", releaseCount));
 }

@@ -450,6 +450,13 @@ std::shared_ptr<AssetBundleFileInfo> AssetBundleFileInfo::Share(AssetBundleFileI
 
 engine::Task<engine::LoadedBundle*> AssetBundleFileInfo::LoadAsync() { return LoadAsyncOf(Share(this)); }
 
+void AssetBundleFileInfo::Detach() {
+  catalog = nullptr;
+  depList.clear();
+  releaseDepList.clear();
+  mDetached = true;
+}
+
 bool AssetBundleFileInfo::AnyFailedWithoutRetries() const {
   auto spent = [](const AssetBundleFileInfo* info) {
     return info->dwnloadStatus == EDwnloadStatus::LoadFailed && info->retryCount <= 0;
@@ -471,21 +478,23 @@ engine::Task<engine::LoadedBundle*> AssetBundleFileInfo::LoadAsyncOf(std::shared
     if (self->PollStep() == 0) {
       if (self->IsAllDependenciesLoaded()) break;
       co_await engine::wait::NextFrame();
+      if (self->mDetached) break;
       continue;
     }
     if (self->dwnloadStatus == EDwnloadStatus::LoadFailed) self->Retry();
     for (AssetBundleFileInfo* dep : self->depList)
       if (dep->dwnloadStatus == EDwnloadStatus::LoadFailed) dep->Retry();
     co_await engine::wait::NextFrame();
-    if (self->AnyFailedWithoutRetries()) break;
+    if (self->mDetached || self->AnyFailedWithoutRetries()) break;
   }
-  co_return self->IsOpen() ? self->assetBundle.get() : nullptr;
+  co_return self->IsOpen() && !self->mDetached ? self->assetBundle.get() : nullptr;
 }
 
 // A failed record ends the wait too: it would never open without a retry, and a waiting routine
-// (a scene load) then reports the failure instead of waiting for ever.
+// (a scene load) then reports the failure instead of waiting for ever. So does a row whose catalog
+// is gone.
 bool AssetBundleFileInfo::keepWaiting() {
-  if (PollStep() > 0) return false;
+  if (mDetached || PollStep() > 0) return false;
   return !IsAllDependenciesLoaded();
 }
 

@@ -120,6 +120,11 @@ class AssetBundleFileInfo : public engine::WaitObject, public std::enable_shared
   // The record as a shared pointer: its owner's when it has one, else one that does not own it.
   static std::shared_ptr<AssetBundleFileInfo> Share(AssetBundleFileInfo* info);
 
+  // Called by the owning catalog as it goes: the row keeps no link to it or to other rows, and a
+  // load or a wait still running on it ends as failed.
+  void Detach();
+  bool detached() const { return mDetached; }
+
  private:
   void LoadAssetBundle();
   void LoadFromDisk();
@@ -134,6 +139,7 @@ class AssetBundleFileInfo : public engine::WaitObject, public std::enable_shared
   static engine::Task<engine::LoadedBundle*> LoadAsyncOf(std::shared_ptr<AssetBundleFileInfo> self);
 
   bool mIsInDisk = false;
+  bool mDetached = false;
   std::string tempFileUrl_;  // the body file of the running or last download
 };
 

@@ -29,6 +29,8 @@ class AssetBundleInfoMap {
   bool Contains(std::string_view name) const { return Find(name) != nullptr; }
   size_t size() const { return mEntries.size(); }
   bool empty() const { return mEntries.empty(); }
+  // The entry at a position of the walk's order, below size().
+  const Entry& operator[](size_t position) const { return mEntries[position]; }
   auto begin() const { return mEntries.begin(); }
   auto end() const { return mEntries.end(); }
 

@@ -16,6 +16,10 @@ namespace {
 using Vantor::AssetBundleStream;
 
 class CatalogFacade : public Vantor::StreamMgr {
+ public:
+  // A second catalog stream in place of the first, as the logic module may install one.
+  void Replace() { InitMyAsset(); }
+
  protected:
   void OnWake() override {
     Vantor::StreamMgr::OnWake();
@@ -61,7 +65,8 @@ class AssetBundleStreamTest : public BundleRecordTest {
     const std::vector<std::array<std::string, 4>> keys = {
         {"hello_txt", "hello_txt", "txt", "ui"}, {"Win_prefab", "Win_prefab", "prefab", "ui"},
         {"Lobby_scene", "lobby", "scene", "scene"}, {"Broken_scene", "none", "scene", "noscene"},
-        {"Lost_txt", "lost", "txt", "missing"}};
+        {"Lost_txt", "lost", "txt", "missing"}, {"Slow_scene", "slow", "scene", "slow"},
+        {"Slow_txt", "slow_txt", "txt", "slow"}};
     index.WriteInt32(static_cast<int32_t>(keys.size()));
     for (const auto& k : keys) {
       Vantor::BundleAssetInfo row{k[0], k[1], k[2], k[3]};
@@ -77,6 +82,30 @@ class AssetBundleStreamTest : public BundleRecordTest {
     Cached("scene.assetbundle", MakeBundle("s", "s", "Tamrix_Lobby"));
     Cached("noscene.assetbundle", MakeBundle("n", "n"));
     stream->LoadBundleAssets();
+  }
+
+  // A row of the scene bundle "slow" that is not cached and whose download never ends.
+  void AddStalledSceneRow() {
+    const std::vector<uint8_t> bytes = MakeBundle("slow", "later", "Tamrix_Slow");
+    auto info = std::make_shared<Info>();
+    info->fileName = "slow.assetbundle";
+    info->size = static_cast<int>(bytes.size());
+    info->md5 = Md5(bytes);
+    info->fileNameWithMd5 = info->GetFileNameWithMd5();
+    stream->catalogMgr()->AddInfo(info);
+    Serve(*info, bytes);
+    testing_support::Fault stall;
+    stall.stallAt = 0;
+    server.SetFault(RemotePath(*info), stall);
+  }
+  void AddCommonRows(int from, int count) {
+    for (int i = from; i < from + count; ++i) {
+      auto info = std::make_shared<Info>();
+      info->fileName = "c" + std::to_string(i) + ".assetbundle";
+      info->md5 = FakeMd5(i);
+      info->fileType = Info::Common;
+      stream->catalogMgr()->AddInfo(info);
+    }
   }
 
   engine::Ref<engine::SceneObject> root;
@@ -174,13 +203,7 @@ TEST_F(AssetBundleStreamTest, FishRoomQueuesItsCategoriesAndCallsTheCollector) {
 }
 
 TEST_F(AssetBundleStreamTest, CategoryWalkWaitsAFrameBeforeEveryFiftiethEntry) {
-  for (int i = 0; i < 120; ++i) {
-    auto info = std::make_shared<Info>();
-    info->fileName = "c" + std::to_string(i) + ".assetbundle";
-    info->md5 = FakeMd5(i);
-    info->fileType = Info::Common;
-    stream->catalogMgr()->AddInfo(info);
-  }
+  AddCommonRows(0, 120);
   Vantor::ILevelStartor::instance = engine::SceneObject::Create("Level")->Attach<Level>();
   facade->StartAssetBackgroundLoad(nullptr);
   std::vector<size_t> counts;
@@ -192,6 +215,62 @@ TEST_F(AssetBundleStreamTest, CategoryWalkWaitsAFrameBeforeEveryFiftiethEntry) {
     if (count == 120) break;
   }
   EXPECT_EQ(counts, (std::vector<size_t>{0, 49, 99, 120}));
+}
+
+TEST_F(AssetBundleStreamTest, ACatalogLoadDuringTheCategoryWalkMovesNoRowFromUnderIt) {
+  AddCommonRows(0, 120);
+  Vantor::ILevelStartor::instance = engine::SceneObject::Create("Level")->Attach<Level>();
+  facade->StartAssetBackgroundLoad(nullptr);
+  ASSERT_TRUE(RunUntil([&] { return stream->backgroundDwnloader() && stream->backgroundDwnloader()->recordCount() == 49; }));
+  // The walk waits before its fiftieth row; a second catalog load merges 200 more rows into the
+  // map, which moves its storage.
+  std::vector<RowSpec> more;
+  for (int i = 120; i < 320; ++i) more.emplace_back("c" + std::to_string(i) + ".assetbundle", FakeMd5(i), 1, Info::Common);
+  stream->catalogMgr()->LoadCatalogBytes(Encipher(PlainCatalog(more)));
+  ASSERT_EQ(stream->catalogMgr()->infoList().size(), 320u);
+  ASSERT_TRUE(RunUntil([&] { return stream->backgroundDwnloader()->recordCount() == 320; }, 600));
+  EXPECT_EQ(stream->backgroundDwnloader()->records().back()->fileName, "c319.assetbundle");
+}
+
+TEST_F(AssetBundleStreamTest, AReplacedStreamsPendingLoadsEndAsFailed) {
+  AddStandardRows();
+  AddStalledSceneRow();
+  auto scene = stream->LoadSceneAsync("Slow_scene");
+  auto text = stream->GetAssetAsync<engine::TextAsset>("Slow_txt");
+  Frames(3);
+  ASSERT_TRUE(scene->keepWaiting());
+  ASSERT_FALSE(text.IsDone());
+
+  facade->Replace();
+  ASSERT_TRUE(RunUntil([&] { return !scene->keepWaiting() && text.IsDone(); }, 600));
+  EXPECT_FALSE(text.Result());
+  EXPECT_TRUE(log.Has(engine::LogLevel::Error, "加载场景失败:Slow_scene"));
+  EXPECT_NE(engine::Scenes::activeSceneName(), "Tamrix_Slow");
+  server.Stop();
+}
+
+TEST_F(AssetBundleStreamTest, AStreamReplacedWhileItsCatalogLoadsEndsTheLoadAndItsBackgroundRoutine) {
+  AddCommonRows(0, 120);
+  const std::string digestPath = "/asset/debug_1.0.0_FileSystemMd5.zomt";
+  server.AddFile(digestPath, FakeMd5(1));
+  testing_support::Fault stall;
+  stall.stallAt = 0;
+  server.SetFault(digestPath, stall);
+  engine::RoutineHandle load = facade->StartRoutine(stream->LoadFileSystem());
+  Vantor::ILevelStartor::instance = engine::SceneObject::Create("Level")->Attach<Level>();
+  facade->StartAssetBackgroundLoad(nullptr);
+  ASSERT_TRUE(RunUntil([&] { return stream->backgroundDwnloader() && stream->backgroundDwnloader()->recordCount() == 49; }));
+  ASSERT_FALSE(load.IsDone());
+  const std::shared_ptr<Vantor::AssetBundleListDwnloader> downloader = stream->backgroundDwnloader();
+
+  facade->Replace();
+  ASSERT_TRUE(RunUntil([&] { return load.IsDone(); }, 600));
+  Frames(200);
+  EXPECT_FALSE(log.Has(engine::LogLevel::Info, "Load catalog use time:"));
+  // The walk and the routine ended with their stream: no more rows, no download started.
+  EXPECT_EQ(downloader->recordCount(), 49u);
+  EXPECT_FALSE(downloader->IsStarted());
+  server.Stop();
 }
 
 TEST_F(AssetBundleStreamTest, DownloadersAndNames) {
