@@ -1,12 +1,46 @@
 #include "TerminalView.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
+
+#include "engine/player/Time.h"
 
 void TerminalView::Line(engine::LogLevel level, std::string_view text) {
   const bool important = level == engine::LogLevel::Error || level == engine::LogLevel::Exception;
   if (quiet_ && !important) return;
+  std::string line = std::string(engine::LogLevelName(level)) + " " + std::string(text);
+  const double now = engine::Time::realtimeSinceStartup();
+  if (!runLine_.empty() && line == runLine_) {
+    ++repeats_;
+    if (now - notedAt_ >= kRepeatNoteSeconds) {
+      NoteRepeats();
+      notedAt_ = now;
+    }
+    return;
+  }
+  EndRun();
+  Print(err_, line);
+  runLine_ = std::move(line);
+  notedAt_ = now;
+}
+
+// The count so far, so each note of a long run tells the whole of it.
+void TerminalView::NoteRepeats() {
+  Print(err_, fmt::format("(the line above repeated {} times)", repeats_));
+  noted_ = repeats_;
+}
+
+void TerminalView::EndRun() {
+  if (repeats_ > noted_) NoteRepeats();
+  runLine_.clear();
+  repeats_ = noted_ = 0;
+}
+
+void TerminalView::Print(std::FILE* file, std::string_view text) {
   ClearBar();
-  std::fprintf(err_, "%s %.*s\n", engine::LogLevelName(level).data(), int(text.size()), text.data());
+  std::fprintf(file, "%.*s\n", int(text.size()), text.data());
+  std::fflush(file);
   DrawBar();
 }
 
@@ -21,13 +55,12 @@ void TerminalView::Bar(float value, std::string_view text) {
 }
 
 void TerminalView::Block(std::string_view text) {
-  ClearBar();
-  std::fprintf(out_, "%.*s\n", int(text.size()), text.data());
-  std::fflush(out_);
-  DrawBar();
+  EndRun();  // what follows is below the block, no longer below the repeated line
+  Print(out_, text);
 }
 
 void TerminalView::Finish() {
+  EndRun();
   if (!interactive_ && value_ >= 0) std::fprintf(out_, "[bar %3d%%] %s\n", int(std::lround(value_ * 100)), text_.c_str());
   if (barShown_) std::fprintf(out_, "\n");
   barShown_ = false;

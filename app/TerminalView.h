@@ -1,6 +1,8 @@
 #pragma once
 // What the player shows in a terminal: the loading bar with its text line, log lines above it, and
-// the network-state windows as prompts.
+// the network-state windows as prompts. A run of identical log lines shows as its first line and
+// "(the line above repeated N times)" when the run ends, and every 10 s while it goes on (the log
+// file, written by its own sink, keeps every line).
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -13,6 +15,8 @@ class TerminalView {
   TerminalView(bool quiet, bool interactive, std::FILE* out, std::FILE* err)
       : quiet_(quiet), interactive_(interactive), out_(out), err_(err) {}
 
+  static constexpr double kRepeatNoteSeconds = 10;
+
   // A log line, printed above the bar (errors and exceptions even when quiet).
   void Line(engine::LogLevel level, std::string_view text);
   // Redraws the bar when its value or text changed.
@@ -22,6 +26,9 @@ class TerminalView {
   void Finish();
 
  private:
+  void Print(std::FILE* file, std::string_view text);
+  void NoteRepeats();
+  void EndRun();
   void ClearBar();
   void DrawBar();
   bool quiet_;
@@ -31,6 +38,10 @@ class TerminalView {
   bool barShown_ = false;
   float value_ = -1;
   std::string text_;
+  std::string runLine_;   // the last line printed, while lines equal to it keep coming
+  long long repeats_ = 0;  // how often it came again
+  long long noted_ = 0;    // how many of those a note has told
+  double notedAt_ = 0;     // when the run began or was last noted (the player's clock)
 };
 
 // Strips the label's rich-text tags ("<Color=#FDE6BB>...</Color>") for the terminal.
