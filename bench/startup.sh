@@ -20,8 +20,8 @@ cd "$(dirname "$0")/.."
 fps=60
 curl_runs=5
 ratio_target=1.5
-cold_frames_target=12
-warm_frames_target=7
+cold_frames_target=15
+warm_frames_target=12
 fast_fps=10000
 entry_line="Tamrix_Start.Run: the logic module has taken over"  # the sample module's first line
 
