@@ -44,6 +44,8 @@ void QV_FishEffFollowManager::SetEffectsActive(bool active) {
 
 static const bool registered = [] {
   ComponentRegistry::Register<QV_FishEffFollowManager>("QV_FishEffFollowManager")
+      .Field("FollowRoots", &QV_FishEffFollowManager::FollowRoots)
+      .Field("FollowTrans", &QV_FishEffFollowManager::FollowTrans)
       .Field("bMove", &QV_FishEffFollowManager::bMove)
       .Field("bKeepPosSame", &QV_FishEffFollowManager::bKeepPosSame)
       .Field("bResRotation", &QV_FishEffFollowManager::bResRotation)

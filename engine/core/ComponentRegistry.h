@@ -152,8 +152,8 @@ struct FieldReader<Event<>> {
   static void Read(Event<>& out, const nlohmann::json& j, const TemplateContext& ctx);
 };
 
-// Copies a stored field into the copy of its component; references into the copied tree are
-// re-pointed at the copy. Types that cannot be assigned (events) start empty in the copy.
+// Copies a stored field into the copy of its component; references into the copied tree, alone or
+// in a list, are re-pointed at the copy. Types that cannot be assigned (events) start empty in the copy.
 template <class V>
 struct FieldCopier {
   static void Copy(V& to, const V& from, const CopyContext&) {
@@ -163,6 +163,14 @@ struct FieldCopier {
 template <class C>
 struct FieldCopier<Ref<C>> {
   static void Copy(Ref<C>& to, const Ref<C>& from, const CopyContext& ctx) { to = ctx.Map(from); }
+};
+template <class C>
+struct FieldCopier<std::vector<Ref<C>>> {
+  static void Copy(std::vector<Ref<C>>& to, const std::vector<Ref<C>>& from, const CopyContext& ctx) {
+    to.clear();
+    to.reserve(from.size());
+    for (const Ref<C>& item : from) to.push_back(ctx.Map(item));
+  }
 };
 template <>
 struct FieldCopier<Event<>> {

@@ -5,6 +5,8 @@
 #include "effects/scene/QV_FishEffFollow.h"
 #include "effects/scene/QV_FishEffFollowManager.h"
 #include "effects/scene/QV_FishEffFollowNew.h"
+#include "engine/core/ObjectCopy.h"
+#include "engine/core/Template.h"
 #include "support/EngineTest.h"
 #include "support/VectorExpect.h"
 
@@ -227,6 +229,40 @@ TEST_F(FollowManagerTest, HideAndShowSwitchEveryListedEffect) {
   manager->Show();
   EXPECT_TRUE(fx0->sceneObject().activeSelf());
   EXPECT_TRUE(fx1->sceneObject().activeSelf());
+}
+
+// A fish as the game's templates carry one: the manager pairs its effects with its bones by path.
+TEST_F(FollowManagerTest, AManagerFromATemplateAndItsCopyFollowTheirOwnBones) {
+  const auto tree = nlohmann::json::parse(R"({"name": "fish", "children": [
+    {"name": "bone0", "position": [0, 0, 0]},
+    {"name": "bone1", "position": [100, 0, 0]},
+    {"name": "fx0", "position": [1, 0, 0]},
+    {"name": "fx1", "position": [101, 0, 0]},
+    {"name": "manager", "components": [{"type": "QV_FishEffFollowManager", "fields": {
+      "FollowRoots": ["bone0", "bone1"], "FollowTrans": ["fx0", "fx1"]}}]}]})");
+  Template fish("fish", tree);
+  Ref<SceneObject> spawned = fish.Spawn();
+  ASSERT_TRUE(spawned);
+  Ref<SceneObject> copied = ObjectCopy::Spawn(*spawned);
+  ASSERT_TRUE(copied);
+  copied->transform().localPosition = {0, 0, 50};
+  Step();
+  EXPECT_TRUE(log.lines().empty()) << log.Dump();
+  for (const Ref<SceneObject>& root : {spawned, copied}) {
+    SCOPED_TRACE(root == copied ? "copy" : "template");
+    auto manager = root->FindChild("manager")->Find<QV_FishEffFollowManager>();
+    ASSERT_EQ(manager->FollowTrans.size(), 2u);
+    EXPECT_EQ(manager->FollowRoots[1], Ref<Transform>(&root->FindChild("bone1")->transform()));
+    EXPECT_EQ(manager->FollowTrans[0], Ref<Transform>(&root->FindChild("fx0")->transform()));
+    EXPECT_EQ(manager->FollowCount, 2);
+    ASSERT_EQ(manager->FollowTemp.size(), 2u);
+    EXPECT_EQ(manager->FollowTemp[1]->sceneObject().parent(), root->FindChild("bone1"));
+    const Vector3 base = root->transform().localPosition;
+    root->FindChild("bone0")->transform().localPosition = {0, 5, 0};
+    Frames(2);
+    ExpectNear(root->FindChild("fx0")->transform().position(), base + Vector3{1, 5, 0});
+    ExpectNear(root->FindChild("fx1")->transform().position(), base + Vector3{101, 0, 0});
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ class Holder : public Component {
   int notStored = 0;
   Ref<SceneObject> target;
   Ref<Holder> peer;
+  std::vector<Ref<SceneObject>> targets;
   std::vector<std::string>* trace = nullptr;
   // What the wake handler saw: the fields are filled before any handler runs.
   int storedAtWake = -1;
@@ -31,7 +32,8 @@ const bool registered = [] {
   ComponentRegistry::Register<Holder>("CopyTestHolder")
       .Field("stored", &Holder::stored)
       .Field("target", &Holder::target)
-      .Field("peer", &Holder::peer);
+      .Field("peer", &Holder::peer)
+      .Field("targets", &Holder::targets);
   ComponentRegistry::Register<Sub>("CopyTestSub").Field("stored", &Sub::stored);
   return true;
 }();
@@ -75,6 +77,24 @@ TEST_F(ObjectCopyTest, CopiesStoredFieldsPlacementAndFlagsAndRepointsInnerRefere
   EXPECT_FALSE(cb[0]->enabled());
   EXPECT_TRUE(cb[0]->target == outside);  // outside the copied tree: kept
   EXPECT_TRUE(cb[0]->peer == ca);         // inside: the copy
+}
+
+TEST_F(ObjectCopyTest, ReferencesInAListAreRepointedOneByOne) {
+  auto root = SceneObject::Create("root");
+  auto child = SceneObject::Create("child", *root);
+  auto outside = SceneObject::Create("outside");
+  auto holder = root->Attach<Holder>();
+  holder->targets = {child, outside, {}, root};
+
+  auto copy = ObjectCopy::Spawn(*root);
+  ASSERT_TRUE(copy);
+  const auto& targets = copy->Find<Holder>()->targets;
+  ASSERT_EQ(targets.size(), 4u);
+  EXPECT_TRUE(targets[0] == Ref<SceneObject>(&copy->child(0)));
+  EXPECT_TRUE(targets[1] == outside);
+  EXPECT_TRUE(targets[2] == nullptr);
+  EXPECT_TRUE(targets[3] == copy);
+  EXPECT_TRUE(holder->targets[0] == child);  // the source keeps its own
 }
 
 TEST_F(ObjectCopyTest, HasAndFindAllMatchSubtypesInComponentOrder) {
