@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "engine/core/ComponentRegistry.h"
 #include "engine/io/Log.h"
 #include "engine/render/RenderAssets.h"
+#include "engine/render/RenderFields.h"
 
 using namespace engine;
 
@@ -41,6 +41,6 @@ ReadableTexture& CheckMesh::Readable(int width, int height) {
 void CheckMesh::OnDestroy() { RenderAssets::Destroy(readable_); }
 
 static const bool registered = [] {
-  ComponentRegistry::Register<CheckMesh>("CheckMesh").Field("value", &CheckMesh::value);
+  ComponentRegistry::Register<CheckMesh>("CheckMesh").Field("rt", &CheckMesh::rt).Field("value", &CheckMesh::value);
   return true;
 }();

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/player/Screen.h"
+#include "engine/render/RenderFields.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -119,7 +119,8 @@ static const bool registered = [] {
       .Field("cullingMask", &Camera::cullingMask)
       .Field("isMainCamera", &Camera::isMainCamera)
       .Field("rendersDepthTexture", &Camera::rendersDepthTexture)
-      .Field("backgroundColor", &Camera::backgroundColor);
+      .Field("backgroundColor", &Camera::backgroundColor)
+      .Field("targetTexture", &Camera::targetTexture);
   return true;
 }();
 

@@ -1,6 +1,6 @@
 #pragma once
-// Template fields of the render model: materials and textures by their template form (see
-// RenderLibrary), shaders by name. Include before registering a component with such fields.
+// Template fields of the render model: materials, textures and render textures by their template
+// form (see RenderLibrary), shaders by name. Include before registering a component with such fields.
 #include "engine/core/ComponentRegistry.h"
 #include "engine/render/RenderLibrary.h"
 
@@ -16,6 +16,12 @@ template <>
 struct FieldReader<Ref<Texture>> {
   static void Read(Ref<Texture>& out, const nlohmann::json& j, const TemplateContext&) {
     out = RenderLibrary::TextureFromJson(j);
+  }
+};
+template <>
+struct FieldReader<Ref<RenderTexture>> {
+  static void Read(Ref<RenderTexture>& out, const nlohmann::json& j, const TemplateContext&) {
+    out = RenderLibrary::RenderTextureFromJson(j);
   }
 };
 template <>

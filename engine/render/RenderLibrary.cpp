@@ -40,6 +40,21 @@ Ref<Material> MakeMaterial(const nlohmann::json& j) {
   RenderLibrary::AddMaterial(material);
   return material;
 }
+// The largest side a render target can have; its pixels are made on first use.
+constexpr int kMaxRenderTextureSide = 16384;
+
+Ref<RenderTexture> MakeRenderTexture(const nlohmann::json& j) {
+  const std::string name = j.value("name", "");
+  const int width = j.value("width", 0), height = j.value("height", 0), depthBits = j.value("depthBits", 0);
+  const auto side = [](int v) { return v > 0 && v <= kMaxRenderTextureSide; };
+  if (name.empty() || !side(width) || !side(height) || depthBits < 0) {
+    Log::Error("render texture: a description needs a name, and a width and height from 1 to 16384");
+    return {};
+  }
+  Ref<RenderTexture> texture = RenderTexture::Create(width, height, depthBits, name);
+  RenderLibrary::AddTexture(texture);
+  return texture;
+}
 }  // namespace
 
 Ref<Material> RenderLibrary::FindMaterial(std::string_view name) { return FindIn(L().materials, name); }
@@ -78,6 +93,24 @@ Ref<Texture> RenderLibrary::TextureFromJson(const nlohmann::json& j) {
   Ref<Texture> texture = Texture::Create(name, width, height);
   AddTexture(texture);
   return texture;
+}
+
+Ref<RenderTexture> RenderLibrary::RenderTextureFromJson(const nlohmann::json& j) {
+  if (j.is_null()) return {};
+  if (!j.is_string() && !j.is_object()) {
+    Log::Error("render texture: expected a name or a description");
+    return {};
+  }
+  const std::string name = j.is_string() ? j.get<std::string>() : j.value("name", "");
+  Ref<Texture> found = FindTexture(name);
+  if (found) {
+    Ref<RenderTexture> texture = RefCast<RenderTexture>(found);
+    if (!texture) Log::Error("render texture: \"" + name + "\" is a texture of another kind");
+    return texture;
+  }
+  if (j.is_object()) return MakeRenderTexture(j);
+  Log::Error("render texture: no render texture named \"" + name + "\"");
+  return {};
 }
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/render/Material.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -29,6 +30,11 @@ class RenderLibrary {
   static Ref<Material> MaterialFromJson(const nlohmann::json& j);
   // A texture by name ("name") or description ({"name", "width", "height"}); made when unknown.
   static Ref<Texture> TextureFromJson(const nlohmann::json& j);
+  // A render texture as materials are named: the name of a known one, or a description
+  // ({"name", "width", "height", "depthBits"}) that makes it the first time, so that a camera and
+  // whatever reads its target can name the same one. Logs and gives null for an unknown name, a name
+  // that belongs to another kind of texture, or a malformed description.
+  static Ref<RenderTexture> RenderTextureFromJson(const nlohmann::json& j);
 };
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include "effects/scene/CheckMesh.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Template.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderAssets.h"
 #include "support/EngineTest.h"
 
@@ -71,6 +73,24 @@ TEST_F(CheckMeshTest, AnUnsetTextureIsReportedOnce) {
   auto check = Make(Ref<RenderTexture>());
   Frames(3);
   EXPECT_EQ(log.texts(LogLevel::Error), (std::vector<std::string>{"CheckMesh: no render texture to measure"}));
+}
+
+// A test scene as a template: a camera renders into a render texture that the check measures.
+TEST_F(CheckMeshTest, ATemplateNamesTheTextureTheCameraRendersInto) {
+  const auto tree = nlohmann::json::parse(R"({"name": "scene", "children": [
+    {"name": "camera", "components": [{"type": "Camera", "fields": {
+      "targetTexture": {"name": "check_rt", "width": 4, "height": 4, "depthBits": 24}}}]},
+    {"name": "check", "components": [{"type": "CheckMesh", "fields": {"rt": "check_rt", "value": 2.5}}]}]})");
+  Template scene("scene", tree);
+  Ref<SceneObject> root = scene.Spawn();
+  ASSERT_TRUE(root);
+  auto check = root->FindChild("check")->Find<CheckMesh>();
+  Ref<RenderTexture> rt = root->FindChild("camera")->Find<Camera>()->targetTexture;
+  ASSERT_TRUE(rt);
+  EXPECT_EQ(check->rt, rt);
+  rt->FillRect(0, 0, 2, 3, {1, 0, 0, 1});
+  Step();
+  EXPECT_EQ(log.texts(), (std::vector<std::string>{"6 => 3"}));
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/Template.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ReadableTexture.h"
 #include "engine/render/RenderAssets.h"
+#include "engine/render/RenderLibrary.h"
 #include "engine/render/RenderTexture.h"
 #include "support/EngineTest.h"
 
@@ -111,6 +113,51 @@ TEST_F(RenderTextureTest, MeshClearAndBounds) {
   EXPECT_EQ(mesh->clearCount(), 1);
   RenderAssets::Destroy(mesh);
   EXPECT_EQ(mesh, nullptr);
+}
+
+// A template names a render texture as it names a material: described once, then by name.
+TEST_F(RenderTextureTest, ATemplateDescribesARenderTextureOnceAndNamesItElsewhere) {
+  const auto tree = nlohmann::json::parse(R"({"name": "root", "children": [
+    {"name": "a", "components": [{"type": "Camera", "fields": {
+      "targetTexture": {"name": "map", "width": 8, "height": 4, "depthBits": 24}}}]},
+    {"name": "b", "components": [{"type": "Camera", "fields": {"targetTexture": "map"}}]},
+    {"name": "c", "components": [{"type": "Camera", "fields": {
+      "targetTexture": {"name": "map", "width": 2, "height": 2}}}]}]})");
+  Ref<SceneObject> root = BuildObjectTree(tree, nullptr);
+  ASSERT_TRUE(root);
+  EXPECT_TRUE(log.lines().empty()) << log.Dump();
+  Ref<RenderTexture> rt = root->FindChild("a")->Find<Camera>()->targetTexture;
+  ASSERT_TRUE(rt);
+  EXPECT_EQ(rt->name(), "map");
+  EXPECT_EQ(rt->width(), 8);
+  EXPECT_EQ(rt->height(), 4);
+  EXPECT_EQ(rt->depthBits(), 24);
+  EXPECT_EQ(root->FindChild("b")->Find<Camera>()->targetTexture, rt);
+  EXPECT_EQ(root->FindChild("c")->Find<Camera>()->targetTexture, rt);  // known by then: the first one
+  EXPECT_EQ(RenderLibrary::FindTexture("map"), rt);
+}
+
+TEST_F(RenderTextureTest, ARenderTextureThatCannotBeNamedLogsAndStaysUnset) {
+  RenderLibrary::AddTexture(Texture::Create("plain", 4, 4));
+  const std::pair<const char*, const char*> cases[] = {
+      {R"("nowhere")", "render texture: no render texture named \"nowhere\""},
+      {R"("plain")", "render texture: \"plain\" is a texture of another kind"},
+      {R"(7)", "render texture: expected a name or a description"},
+      {R"({"width": 4, "height": 4})", "render texture: a description needs a name, and a width and height from 1 to 16384"},
+      {R"({"name": "flat", "width": 4, "height": 0})", "render texture: a description needs a name, and a width and height from 1 to 16384"},
+      {R"({"name": "huge", "width": 16385, "height": 4})", "render texture: a description needs a name, and a width and height from 1 to 16384"},
+      {R"({"name": "deep", "width": 4, "height": 4, "depthBits": -1})", "render texture: a description needs a name, and a width and height from 1 to 16384"},
+  };
+  for (const auto& [field, error] : cases) {
+    log.Clear();
+    const auto tree = nlohmann::json::parse(std::string(R"({"name": "root", "components": [{"type": "Camera", "fields": {"targetTexture": )") +
+                                            field + "}}]}");
+    Ref<SceneObject> root = BuildObjectTree(tree, nullptr);
+    ASSERT_TRUE(root) << field;
+    EXPECT_EQ(log.texts(LogLevel::Error), (std::vector<std::string>{error})) << field;
+    EXPECT_TRUE(root->Find<Camera>()->targetTexture == nullptr) << field;
+  }
+  EXPECT_TRUE(RenderLibrary::FindTexture("flat") == nullptr);
 }
 
 }  // namespace
