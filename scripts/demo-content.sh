@@ -3,6 +3,7 @@
 #   server/   the content server's folder (serve it as the base address of the built-in "cdn"); its
 #             asset/ folder holds the catalog content set of the catalog-backed stream
 #   shipped/  the application's shipped folder (the player's --streaming folder)
+#   sources/  each package's sources with its complete description.json (for vantor-pack)
 # usage: scripts/demo-content.sh <logic module .so> [<symbols file>]
 # environment: PRESET (default "default"), DEMO_SCALE (size factor of the generated payload, 1.0)
 set -euo pipefail

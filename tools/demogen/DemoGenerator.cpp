@@ -1,12 +1,14 @@
 // A run checks and reads every input first (scale, module, symbols, signing key, channel and
 // local version), so a bad argument leaves the output folder as it was. Then it replaces
-// "<out>/server" and "<out>/shipped" whole and builds the packages one after the other: copy the
-// package's hand-written content into a staging folder, generate its payload there (and for the
-// code package the module's raw files), extend its description with what was generated and hand
-// both to the package builder. Last come the two files the start-up asks for outside the package
-// folder: the probe file at the server's root and the default package's version file under the
-// network-check address "<channel>/<local version>/", which has no platform segment, and the
-// catalog content set of the catalog-backed stream under "<out>/server/asset/".
+// "<out>/server", "<out>/shipped" and "<out>/sources" whole and builds the packages one after the
+// other: copy the package's hand-written content into "<out>/sources/<Package>/", generate its
+// payload there (and for the code package the module's raw files), write the description extended
+// with what was generated beside them as "description.json", and build the package from that file
+// as vantor-pack does. The sources stay, so a team can edit one of them and build that one package
+// again. Last come the two files the start-up asks for outside the package folder: the probe file
+// at the server's root and the default package's version file under the network-check address
+// "<channel>/<local version>/", which has no platform segment, and the catalog content set of the
+// catalog-backed stream under "<out>/server/asset/".
 #include "tools/demogen/DemoGenerator.h"
 
 #include <fmt/format.h>
@@ -32,8 +34,6 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using kessa::ManifestFiles;
 
-constexpr std::string_view kStagingName = ".staging";
-
 bool AnyShipped(const Json& description) {
   for (const char* list : {"bundles", "rawFiles"}) {
     auto it = description.find(list);
@@ -51,7 +51,7 @@ class Session {
 
   bool Run() {
     return CheckOptions() && ReadInputs() && ClearOutput() && BuildPackages() &&
-           WriteNetworkFiles() && WriteCatalogContent() && RemoveStaging();
+           WriteNetworkFiles() && WriteCatalogContent();
   }
 
  private:
@@ -120,10 +120,8 @@ class Session {
 
   bool ClearOutput() {
     return RemoveAll(o_.outputFolder / "server") && RemoveAll(o_.outputFolder / "shipped") &&
-           RemoveStaging();
+           RemoveAll(o_.outputFolder / DemoGenerator::kSourcesName);
   }
-
-  bool RemoveStaging() { return RemoveAll(o_.outputFolder / kStagingName); }
 
   std::optional<Json> ReadDescription(const std::string& package, const fs::path& folder) {
     const fs::path path = folder / "description.json";
@@ -142,46 +140,49 @@ class Session {
   }
 
   bool AddPayload(const std::string& package, const fs::path& folder, Json& description,
-                  const SourceFolder& staging) {
+                  const SourceFolder& sources) {
     const fs::path path = folder / "payload.json";
     if (!engine::files::Exists(path)) return true;
     auto text = engine::files::ReadText(path);
     if (!text) return Fail("cannot read " + path.string());
     std::string error;
     auto plan = PayloadPlan::Parse(*text, &error);
-    if (!plan || !plan->Apply(package, o_.scale, description, staging, &error))
+    if (!plan || !plan->Apply(package, o_.scale, description, sources, &error))
       return Fail(path.string() + ": " + error);
     return true;
   }
 
-  bool Stage(const std::string& package, Json& description, const SourceFolder& staging) {
+  bool Stage(const std::string& package, Json& description, const SourceFolder& sources) {
     const fs::path folder = o_.demoFolder / "packages" / package;
     auto read = ReadDescription(package, folder);
     if (!read) return false;
     description = std::move(*read);
     std::string error;
-    if (!staging.CopyTree(folder / "content", &error)) return Fail(package + ": " + error);
-    if (!AddPayload(package, folder, description, staging)) return false;
+    if (!sources.CopyTree(folder / "content", &error)) return Fail(package + ": " + error);
+    if (!AddPayload(package, folder, description, sources)) return false;
     if (package != DemoGenerator::kCodePackage) return true;
-    return CodePackage::Add(module_, symbols_, description, staging, &error) ||
+    return CodePackage::Add(module_, symbols_, description, sources, &error) ||
            Fail(package + ": " + error);
   }
 
   bool BuildPackage(const std::string& package) {
-    const SourceFolder staging(o_.outputFolder / kStagingName / package);
+    const SourceFolder sources(o_.outputFolder / DemoGenerator::kSourcesName / package);
     Json description;
-    if (!Stage(package, description, staging)) return false;
+    if (!Stage(package, description, sources)) return false;
+    std::string error;
+    if (!sources.Write(DemoGenerator::kDescriptionName, description.dump(2) + "\n", &error))
+      return Fail(package + ": " + error);
     pack::PackOptions pack;
-    pack.contentFolder = staging.root();
     pack.outputFolder = result_.versionFolder;
     if (AnyShipped(description)) pack.shippedFolder = o_.outputFolder / "shipped";
     pack.signingKeyPem = key_;
-    pack::PackResult built = pack::PackageBuilder::Build(description.dump(), pack);
+    pack::PackResult built = pack::PackageBuilder::BuildFromFile(
+        sources.root() / DemoGenerator::kDescriptionName, pack);
     if (!built.ok) return Fail(package + ": " + built.error);
     result_.totalBytes += built.manifest.TotalSize();
     result_.fileCount += built.manifest.bundles.size();
     result_.manifests.push_back(std::move(built.manifest));
-    return RemoveAll(staging.root());
+    return true;
   }
 
   bool BuildPackages() {

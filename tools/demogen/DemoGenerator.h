@@ -3,8 +3,11 @@
 // sources under the demo folder (each "packages/<Package>/" with its description.json, content/
 // and an optional payload.json of generated items) plus the given logic module, into a content
 // server's folder "<out>/server/<channel>/android/<local version>/" and a shipped folder
-// "<out>/shipped/". Channel and local version come from the demo's built-in resources. The same
-// input gives the same bytes; the tool and the tests both call Generate.
+// "<out>/shipped/". Every package's full sources stay in "<out>/sources/<Package>/" with the
+// complete description beside them ("description.json", its sources relative to that folder), so
+// vantor-pack rebuilds any one package from them. Channel and local version come from the demo's
+// built-in resources. The same input gives the same bytes; the tool and the tests both call
+// Generate.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,7 +19,7 @@
 namespace demogen {
 
 struct DemoOptions {
-  std::filesystem::path outputFolder;  // gets server/ and shipped/, both replaced whole
+  std::filesystem::path outputFolder;  // gets server/, shipped/ and sources/, replaced whole
   std::filesystem::path modulePath;    // the built logic module, a shared object
   std::filesystem::path symbolsPath;   // its debug symbols; empty: none
   std::filesystem::path demoFolder;    // holds packages/, keys/ and resources/
@@ -38,6 +41,8 @@ class DemoGenerator {
   static constexpr std::string_view kPlatform = "android";
   static constexpr std::string_view kProbeFileName = "CheckNetConnection.txt";
   static constexpr std::string_view kPrivateKeyFile = "keys/demo-private-key.pem";
+  static constexpr std::string_view kSourcesName = "sources";
+  static constexpr std::string_view kDescriptionName = "description.json";
   static constexpr double kMaxScale = 20;
 
   // "DefaultPackage", "CSharpPackage", "SoundPackage", "VideoPackage".

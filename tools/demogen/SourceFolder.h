@@ -1,7 +1,8 @@
 #pragma once
-// The staging folder of one package's sources: hand-written content copied in, generated files
-// written beside it, all handed to the package builder as its content folder. A staging file is a
-// scratch copy, so it is written once and plainly, without the atomic dance of served files.
+// The folder of one package's sources: hand-written content copied in, generated files written
+// beside it, all handed to the package builder as its content folder. A source is rebuilt whole by
+// every run and never served, so it is written once and plainly, without the atomic dance of
+// served files.
 #include <filesystem>
 #include <string>
 #include <string_view>

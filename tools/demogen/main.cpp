@@ -1,5 +1,5 @@
-// vantor-demogen: builds the demo content (the four packages, served and shipped) for a logic
-// module.
+// vantor-demogen: builds the demo content (the four packages, served and shipped, with the sources
+// they are built from) for a logic module.
 //   vantor-demogen --out <folder> --module <shared object> [--symbols <file>] [--scale <factor>]
 //                  [--demo <demo folder>]
 #include <algorithm>
@@ -20,7 +20,17 @@ constexpr int kUsageError = 2;
 constexpr char kUsage[] =
     "usage: vantor-demogen --out <folder> --module <shared object> [--symbols <file>]\n"
     "                      [--scale <factor, default 1.0>] [--demo <demo folder>]\n"
-    "       vantor-demogen --help\n";
+    "       vantor-demogen --help\n"
+    "Builds the demo's four packages from the demo folder (default: the source tree's demo/) and the\n"
+    "logic module into --out:\n"
+    "  server/   the content server's folder: \"CheckNetConnection.txt\", the packages under\n"
+    "            \"<channel>/android/<local version>/\", the default package's version file again\n"
+    "            under \"<channel>/<local version>/\", the catalog content set under asset/\n"
+    "  shipped/  the application's shipped folder (the player's --streaming)\n"
+    "  sources/  each package's full sources with its complete description.json: edit one and\n"
+    "            rebuild that package with vantor-pack (the code package signs with\n"
+    "            demo/keys/demo-private-key.pem)\n"
+    "server/, shipped/ and sources/ are replaced whole; nothing else of --out is touched.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);

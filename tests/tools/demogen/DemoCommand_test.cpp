@@ -33,6 +33,25 @@ TEST(DemoCommandTest, BuildsTheContentAndPrintsEachPackage) {
                          "PackageManifest_CSharpPackage.version"));
 }
 
+// The code package as a team rebuilds it with vantor-pack from what the generator leaves, into
+// the folder it is served from: the same version with the same bytes, so nothing changes.
+TEST(DemoCommandTest, PackRebuildsTheCodePackageFromTheSourcesLeft) {
+  TempDir out;
+  ASSERT_EQ(RunDemogen("--out " + Quoted(out.path()) + " --module " +
+                       Quoted(demogen_test::FixtureModule()) + " --scale 0.01")
+                .exitCode,
+            0);
+  const fs::path served = demogen_test::VersionFolder(out.path());
+  const auto before = demogen_test::Tree(served);
+  Outcome outcome = testing_support::RunTool(
+      "vantor-pack", "build --description " + Quoted(out / "sources/CSharpPackage/description.json") +
+                         " --out " + Quoted(served) + " --sign-key " +
+                         Quoted(demogen_test::DemoFolder() / "keys/demo-private-key.pem"));
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+  EXPECT_EQ(outcome.output.rfind("CSharpPackage 1.0.4: ", 0), 0u) << outcome.output;
+  EXPECT_TRUE(demogen_test::Tree(served) == before);
+}
+
 TEST(DemoCommandTest, WrongUseShowsTheUsageAndARefusedModuleSaysWhy) {
   TempDir out;
   const std::string module = " --module " + Quoted(demogen_test::FixtureModule());

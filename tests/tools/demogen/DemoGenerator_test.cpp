@@ -1,7 +1,8 @@
 // The demo generator: the full-size content reads back as a client reads it, the code package
 // carries the module, its symbols, the assembly list with its metadata images and a signature of
 // the demo key, the default package's texts, templates and login scene are sound, the shipped
-// folder, the same bytes from the same input, and refused inputs that leave the output alone.
+// folder, the same bytes from the same input, the sources it leaves that rebuild each package to
+// the same bytes, and refused inputs that leave the output alone.
 #include "tools/demogen/DemoGenerator.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "engine/kessa/ManifestDigest.h"
 #include "support/EngineTest.h"
 #include "support/TempDir.h"
+#include "tools/pack/PackageBuilder.h"
 
 namespace {
 
@@ -86,7 +88,8 @@ TEST(DemoGeneratorTest, FullContentReadsBackForEveryPackageAndHoldsAHundredMegab
   EXPECT_GE(bulk, total * 8 / 10);  // the weight sits in what the login downloader fetches
   EXPECT_LT(code, 1'000'000u);
 
-  // The package folder holds the packages' files and nothing else (no scratch files).
+  // The package folder holds the packages' files and nothing else (no scratch files); the sources
+  // stay beside it.
   std::set<std::string> listed;
   for (const auto& entry : fs::directory_iterator(VersionFolder(out.path())))
     listed.insert(entry.path().filename().string());
@@ -94,7 +97,7 @@ TEST(DemoGeneratorTest, FullContentReadsBackForEveryPackageAndHoldsAHundredMegab
   std::set<std::string> top;
   for (const auto& entry : fs::directory_iterator(out.path()))
     top.insert(entry.path().filename().string());
-  EXPECT_EQ(top, (std::set<std::string>{"server", "shipped"}));
+  EXPECT_EQ(top, (std::set<std::string>{"server", "shipped", "sources"}));
 }
 
 TEST(DemoGeneratorTest, ProbeFileAndNetworkCheckVersionFileSitWhereTheClientAsks) {
@@ -315,6 +318,43 @@ TEST(DemoGeneratorTest, SameInputGivesTheSameBytesAndAnEarlierRunLeavesNothingBe
   EXPECT_TRUE(firstTree == secondTree);
 }
 
+// What a team does with one package: build it again from "<out>/sources/<Package>/" alone. Every
+// package comes out as the generator served and shipped it, byte for byte, and its description
+// lists every bundle and raw file of its manifest.
+TEST(DemoGeneratorTest, EachPackageRebuildsFromItsSourcesToTheSameBytes) {
+  TempDir out, again;
+  const demogen::DemoResult result = Generate(out.path(), kSmall);
+  ASSERT_TRUE(result.ok) << result.error;
+  const auto key = engine::files::ReadText(demogen_test::DemoFolder() / "keys/demo-private-key.pem");
+  ASSERT_TRUE(key);
+  const auto served = Tree(VersionFolder(out.path()));
+  const auto shipped = Tree(out / "shipped");
+  for (size_t i = 0; i < result.manifests.size(); ++i) {
+    const std::string& package = result.manifests[i].package;
+    const fs::path description = out / "sources" / package / "description.json";
+    pack::PackOptions options;
+    options.outputFolder = again / package / "server";
+    // Only a package with shipped files has a shipped folder.
+    if (fs::exists(out / "shipped/kessu" / package))
+      options.shippedFolder = again / package / "shipped";
+    options.signingKeyPem = *key;
+    pack::PackResult rebuilt = pack::PackageBuilder::BuildFromFile(description, options);
+    ASSERT_TRUE(rebuilt.ok) << package << ": " << rebuilt.error;
+    EXPECT_EQ(rebuilt.manifest, result.manifests[i]) << package;
+    EXPECT_GT(rebuilt.manifest.bundles.size(), 2u) << package;
+    for (const auto& [name, bytes] : Tree(again / package / "server")) {
+      auto it = served.find(name);
+      ASSERT_NE(it, served.end()) << package << ": " << name;
+      EXPECT_TRUE(it->second == bytes) << package << ": " << name;
+    }
+    for (const auto& [name, bytes] : Tree(again / package / "shipped")) {
+      auto it = shipped.find(name);
+      ASSERT_NE(it, shipped.end()) << package << ": " << name;
+      EXPECT_TRUE(it->second == bytes) << package << ": " << name;
+    }
+  }
+}
+
 TEST(DemoGeneratorTest, RefusedInputsLeaveTheOutputFolderAsItWas) {
   TempDir temp, out;
   const fs::path kept = out.Write("server/kept.txt", "from before");
@@ -350,16 +390,19 @@ TEST(DemoGeneratorTest, RefusedInputsLeaveTheOutputFolderAsItWas) {
   EXPECT_EQ(engine::files::ReadText(kept), "from before");
 }
 
-TEST(DemoGeneratorTest, ARunReplacesServerAndShippedButNothingElseOfTheOutputFolder) {
+TEST(DemoGeneratorTest, ARunReplacesServerShippedAndSourcesButNothingElseOfTheOutputFolder) {
   TempDir out;
   const fs::path other = out.Write("notes.txt", "mine");
   out.Write("server/stale.bin", "old");
   out.Write("shipped/kessu/SoundPackage/stale.bin", "old");
+  out.Write("sources/DefaultPackage/text/stale.txt", "old");
   demogen::DemoResult result = Generate(out.path(), kSmall);
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(engine::files::ReadText(other), "mine");
   EXPECT_FALSE(fs::exists(out / "server/stale.bin"));
   EXPECT_FALSE(fs::exists(out / "shipped/kessu/SoundPackage"));
+  EXPECT_FALSE(fs::exists(out / "sources/DefaultPackage/text/stale.txt"));
+  EXPECT_TRUE(fs::exists(out / "sources/DefaultPackage/text/hello.txt"));
 }
 
 }  // namespace
