@@ -147,9 +147,19 @@ TEST_F(ListDownloaderTest, AStallIsCancelledAfterFiveSecondsWhileASlowDownloadGo
   downloader->AddAbInfo(infos[0]);
   downloader->AddAbInfo(infos[1]);
   downloader->DwnloadStart();
-  // One virtual second a frame and a real 20 ms: the slow one gains a byte every frame or two.
-  for (int i = 0; i < 200 && downloader->keepWaiting(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Virtual time moves a second at a time, each time only once the slow download has gained bytes
+  // since the last move (frames of no virtual time pump the network meanwhile): it never looks
+  // stalled however slow the machine, while the stalled one's count stays put for 5 s and more.
+  const Info& slowOne = *infos[1];
+  int seen = -1;
+  const auto realLimit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (downloader->keepWaiting() && std::chrono::steady_clock::now() < realLimit) {
+    while (slowOne.dwnloadStatus == Status::Loading && slowOne.dwnloadedSize == seen &&
+           std::chrono::steady_clock::now() < realLimit) {
+      Step(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    seen = slowOne.dwnloadedSize;
     Step(1.0);
   }
   EXPECT_FALSE(downloader->keepWaiting());

@@ -50,6 +50,15 @@ TEST_F(KessaStreamBackgroundTest, AFailedPassWaitsTheRetryPauseBeforeTheNext) {
   Publish("v1");
   auto setup = Start(stream);
   ASSERT_TRUE(RunUntil([&] { return setup.IsDone(); }));
+  // All bundles but the scenes' in place first: the failing pass then has one file, tried one
+  // attempt after the other, so none of its requests is still on its way when it fails and every
+  // request counted later belongs to another pass.
+  auto most = stream.defaultPackage()->DownloadLocations({"hello_txt", "Win_prefab", "Common_prefab", "GameStart_Lobby_prefab"}, 10, 0, 60);
+  ASSERT_TRUE(most);
+  most->Start();
+  ASSERT_TRUE(RunUntil([&] { return most->isDone(); }));
+  ASSERT_EQ(most->status(), kessa::OpStatus::Succeeded) << most->error();
+  ASSERT_EQ(most->totalCount(), 4u);
   testing_support::Fault refuse;
   refuse.status = 500;
   server.SetGlobalFault(refuse);

@@ -127,9 +127,14 @@ TEST_F(KessaStreamTest, AServerStoppedMidStartGivesFiveFailedVersionRequestsAndT
   ASSERT_TRUE(RunUntil([&] { return server.CountRequests("/debug/android/1.0.0/PackageManifest_CSharpPackage.version") >= 1; }));
   server.Stop();
   ASSERT_TRUE(RunUntil([&] { return window->visible; })) << log.Dump();
-  ASSERT_TRUE(RunUntil([&] { return log.Count("Video package version update failed") == 5; }));
-  for (const char* word : {"Default", "Csharp", "Sound", "Video"})
-    EXPECT_EQ(log.Count(std::string(word) + " package version update failed"), 5u) << word;
+  // The packages fail side by side, in no fixed order: wait for all four.
+  const auto failures = [&](const char* word) { return log.Count(std::string(word) + " package version update failed"); };
+  ASSERT_TRUE(RunUntil([&] {
+    for (const char* word : {"Default", "Csharp", "Sound", "Video"})
+      if (failures(word) < 5) return false;
+    return true;
+  })) << log.Dump();
+  for (const char* word : {"Default", "Csharp", "Sound", "Video"}) EXPECT_EQ(failures(word), 5u) << word;
   EXPECT_FALSE(routine.IsDone());  // held by the window
   const int shownBeforeClose = window->lostShown;
   EXPECT_GE(shownBeforeClose, 1);
