@@ -59,11 +59,9 @@ TEST(ClassObjectPoolTest, NullReleaseIsRefusedWithAWarning) {
   EXPECT_NE(pool.New(), nullptr);
 }
 
-// The manager the logic module names: a public constructor and nothing else.
-TEST(ClassObjectPoolTest, TheManagerIsAnEmptyClassWithAPublicConstructor) {
-  static_assert(std::is_empty_v<Vantor::ClassObjectPoolMgr>);
-  static_assert(std::is_nothrow_default_constructible_v<Vantor::ClassObjectPoolMgr>);
-  Vantor::ClassObjectPoolMgr manager;
-  (void)manager;
-  SUCCEED();
-}
+// The manager the logic module names: a public constructor and nothing else. Its shape is all there
+// is to check, so it is checked where it can be, when this file compiles: no state, no virtual
+// operation, constructible by anyone.
+static_assert(std::is_empty_v<Vantor::ClassObjectPoolMgr>);
+static_assert(!std::is_polymorphic_v<Vantor::ClassObjectPoolMgr>);
+static_assert(std::is_nothrow_default_constructible_v<Vantor::ClassObjectPoolMgr>);

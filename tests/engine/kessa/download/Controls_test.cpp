@@ -9,6 +9,7 @@
 #include "engine/kessa/DownloadClients.h"
 #include "engine/io/Files.h"
 #include "engine/kessa/ManifestDigest.h"
+#include "engine/net/HttpRequest.h"
 #include "engine/player/Application.h"
 
 namespace {
@@ -73,11 +74,16 @@ TEST_F(ControlsTest, PauseStopsTheTransfersUntilResume) {
   ASSERT_TRUE(RunUntil([&] { return faults.Requests().size() == asked + 3; })) << "all three transfers reach the server";
   job->Pause();
   EXPECT_TRUE(job->isPaused());
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
-  while (std::chrono::steady_clock::now() < until) {
-    Step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  // A probe sent after the pause and held twice as long as the transfers: once it is answered,
+  // their answers have long been sent.
+  Fault slower;
+  slower.delayMs = 600;
+  faults.SetFault("/probe-after-pause", slower);
+  auto probe = engine::net::HttpRequest::Get(faults.Url("/probe-after-pause"));
+  ASSERT_TRUE(probe->Send());
+  ASSERT_TRUE(RunUntil([&] { return probe->IsDone(); }));
+  EXPECT_EQ(probe->ResponseCode(), 404);
+  Step();
   EXPECT_EQ(job->status(), OpStatus::Processing) << "unpaused, it would have ended by now";
   EXPECT_EQ(job->downloadedBytes(), 0);
   EXPECT_EQ(TempFileCount(), 0u) << "a stopped transfer that cannot resume leaves no file";
