@@ -45,21 +45,22 @@ ManifestWork::Output ManifestWork::Run(Input input) {
 // The manifest, saved and active; or the reason it is refused.
 std::string ManifestWork::Prepare(Input& input, Output& output) {
   const std::string& package = input.cache.package();
-  if (input.json.empty()) {
+  if (!input.json) {
     std::string why;
     auto saved = input.cache.ReadManifest(input.version, &why);
     if (!saved) return "the saved manifest cannot be used: " + why;
     output.fromCache = true;
     output.manifest = std::make_shared<const Manifest>(std::move(*saved));
   } else {
-    const std::string digest = ManifestDigest::Sha256Hex(input.json);
+    const std::string& json = *input.json;
+    const std::string digest = ManifestDigest::Sha256Hex(json);
     if (digest != input.hash) return fmt::format("the manifest's SHA-256 {} is not the published {}", digest, input.hash);
     std::string error;
-    auto manifest = Manifest::Parse(input.json, &error);
+    auto manifest = Manifest::Parse(json, &error);
     if (!manifest) return error;
     if (manifest->package != package) return "the manifest belongs to package " + NameCheck::Quote(manifest->package);
     if (manifest->version != input.version) return "the manifest is of version " + NameCheck::Quote(manifest->version);
-    if (!input.cache.SaveManifest(input.version, input.json, input.hash)) return "the manifest cannot be saved in the cache folder";
+    if (!input.cache.SaveManifest(input.version, json, input.hash)) return "the manifest cannot be saved in the cache folder";
     output.manifest = std::make_shared<const Manifest>(std::move(*manifest));
   }
   if (!input.cache.WriteActiveVersion(input.version)) return "the active version cannot be saved";

@@ -6,6 +6,7 @@
 // package did not know yet. The main thread polls finished() between frames and takes the outcome.
 #include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -21,8 +22,10 @@ class ManifestWork {
   struct Input {
     PackageCache cache;
     std::string version;
-    std::string json;   // the fetched text; empty: read the saved manifest of version instead
-    std::string hash;   // the published SHA-256 of json
+    // The fetched text (an empty one is checked like any other); none: the saved manifest of
+    // version has the published digest, read it instead.
+    std::optional<std::string> json;
+    std::string hash;   // the published SHA-256
     bool keepExtension = false;           // how the package names its cached files
     std::set<std::string> known;          // cached files the package has checked already
     CheckLevel level = CheckLevel::Middle;

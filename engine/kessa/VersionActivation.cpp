@@ -76,7 +76,7 @@ void VersionActivation::TakeHash() {
   if (!hash) return Refuse(error);
   hash_ = *hash;
   fetch_.reset();
-  if (package_->cache_.ReadManifestHash(version_) == hash_) return StartWork("");
+  if (package_->cache_.ReadManifestHash(version_) == hash_) return StartWork(std::nullopt);
   FetchManifest();
 }
 
@@ -85,10 +85,10 @@ void VersionActivation::FetchManifest() {
   fetch_ = early_ ? std::move(early_) : Fetch(*ManifestFiles::ManifestFileName(package_->name(), version_), Manifest::kMaxJsonSize);
 }
 
-// json is empty when the saved manifest with the published digest is to be used.
-void VersionActivation::StartWork(std::string json) {
+// No json: the saved manifest with the published digest is to be used.
+void VersionActivation::StartWork(std::optional<std::string> json) {
   fetch_.reset();
-  fromCache_ = json.empty();
+  fromCache_ = !json;
   stage_ = Stage::Work;
   ManifestWork::Input input{package_->cache_, version_, std::move(json), hash_, package_->content_.keepExtension(),
                             package_->content_.cachedNames(), package_->checkLevel_};

@@ -8,6 +8,7 @@
 // on a worker thread. Anything that fails leaves the saved active version and the loaded manifest
 // as they were, and writes nothing of a refused manifest.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/kessa/Manifest.h"
@@ -34,7 +35,7 @@ class VersionActivation final : public Operation {
   std::unique_ptr<TextFetch> Fetch(const std::string& fileName, uint64_t maxBytes) const;
   void TakeHash();
   void FetchManifest();
-  void StartWork(std::string json);
+  void StartWork(std::optional<std::string> json);
   void End();
   void Refuse(const std::string& why);
 

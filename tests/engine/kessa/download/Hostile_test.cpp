@@ -95,6 +95,20 @@ TEST_F(HostileTest, AHostileManifestIsRefusedAndWritesNothing) {
   ASSERT_TRUE(RunUntil([&] { return garbage->isDone(); }));
   EXPECT_EQ(garbage->status(), OpStatus::Failed);
   EXPECT_EQ(FilesUnder(temp.path()), before);
+
+  // An empty manifest is checked and parsed like any other: refused once, naming package and
+  // version, whether its digest is the SHA-256 of nothing or another one.
+  for (const std::string digestOf : {"", "something else"}) {
+    ServeVersion2("", digestOf);
+    faults.ClearLog();
+    auto empty = package->ActivateVersion("2.0.0", 10);
+    ASSERT_TRUE(RunUntil([&] { return empty->isDone(); })) << "digest of \"" << digestOf << "\"";
+    EXPECT_EQ(empty->status(), OpStatus::Failed);
+    EXPECT_EQ(empty->error().rfind("package \"DefaultPackage\": update to version \"2.0.0\" failed: ", 0), 0u)
+        << empty->error();
+    EXPECT_EQ(faults.CountRequests("/PackageManifest_DefaultPackage_2.0.0.json"), 1u) << empty->error();
+    EXPECT_EQ(FilesUnder(temp.path()), before);
+  }
   EXPECT_EQ(*engine::files::ReadText(CacheRoot("DefaultPackage") / "active.version"), "1.0.0");
 
   // The clean-up after the failed updates deletes nothing: every file is listed by version 1.0.0.
