@@ -5,10 +5,12 @@
 #         with their span as nginx's access log records it;
 #   curl  the same URLs with curl --parallel at the same parallelism: the four packages' version
 #         files side by side, then their digests, then their manifests, then the code package's
-#         files three at a time; the span on nginx's clock and the ratio player / curl;
+#         files three at a time, a curl process per stage; the span on nginx's clock and the ratio
+#         player / curl; and one curl process fetching the same files one after another, stage by
+#         stage, over one connection (its wall time from launch);
 #   warm  the player again with everything cached: its time and the number of frames to entry;
 #   fast  the cold start-up again (fresh data folder) with the frame cap lifted (--fps 10000): its
-#         time to entry against curl's wall time for the same fetches;
+#         time from launch to entry against both curl references' wall times from launch;
 #   trace a cold and a warm start-up again with the player's routine trace: per frame, what the
 #         routines that went on in it had waited for (not measured: the trace writes a line per wait).
 # Each number is printed beside its target. Missing a target is reported, not an error: the exit
@@ -28,9 +30,11 @@ entry_line="Tamrix_Start.Run: the logic module has taken over"  # the sample mod
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vantor-startup.XXXXXX")
 nginx_pid=
 player_pid=
+reader_pid=
 trace=
 cleanup() {
   if [[ -n $player_pid ]]; then kill "$player_pid" 2>/dev/null || true; fi
+  if [[ -n $reader_pid ]]; then kill "$reader_pid" 2>/dev/null || true; fi
   if [[ -n $nginx_pid ]]; then kill "$nginx_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   rm -rf "$tmp"
@@ -126,29 +130,50 @@ await_log() {
 }
 
 # --- the player ----------------------------------------------------------------------------------
+# stamp_entry FILE: copies its input to its output and writes the time the entry line arrived to
+# FILE; after that line it hands the rest to cat (bash reads a pipe a byte at a time).
+stamp_entry() {
+  local line
+  while IFS= read -r line; do
+    printf '%s\n' "$line"
+    if [[ $line == *"$entry_line"* ]]; then
+      printf '%s\n' "$EPOCHREALTIME" > "$1"
+      exec cat
+    fi
+  done
+}
 # run_player NAME [FPS [DATA]]: one start-up on $tmp/data (or DATA). Sets entry_s (the player's own
-# line), entry_frame, launch_epoch, wall_entry_s (launch to the entry line in its log, polled every
-# few ms) and wall_s.
+# line, on its clock that starts once its engine is set up), entry_frame, launch_epoch,
+# wall_entry_s (launch to the entry line, stamped as the line arrives through a pipe) and wall_s.
 run_player() {
-  local name=$1 rate=${2:-$fps} data=${3:-$tmp/data} out=$tmp/$1.out log=$tmp/$1.log seen='' rc=0
+  local name=$1 rate=${2:-$fps} data=${3:-$tmp/data} out=$tmp/$1.out log=$tmp/$1.log rc=0
+  local pipe=$tmp/$1.pipe stamp=$tmp/$1.entry
+  rm -f "$pipe" "$stamp"
+  mkfifo "$pipe"
+  stamp_entry "$stamp" < "$pipe" > "$log" &
+  reader_pid=$!
   launch_epoch=$EPOCHREALTIME
   "$build/bin/vantor-player" --resources "$tmp/resources" --streaming "$content/shipped" --data "$data" \
-    --yes --fps "$rate" --max-seconds 60 --quiet --report-frames --log "$log" ${trace:+--trace-routines} > "$out" 2>&1 &
+    --yes --fps "$rate" --max-seconds 60 --quiet --report-frames --log "$pipe" ${trace:+--trace-routines} > "$out" 2>&1 &
   player_pid=$!
-  while kill -0 "$player_pid" 2> /dev/null; do
-    if grep -qF "$entry_line" "$log" 2> /dev/null; then seen=$EPOCHREALTIME; break; fi
-    sleep 0.002
-  done
   wait "$player_pid" || rc=$?
   local ended=$EPOCHREALTIME
   player_pid=
+  # A player that never opened the pipe would leave the reader waiting for a writer: be one, briefly
+  # (opening a pipe for reading and writing does not block).
+  : 1<> "$pipe"
+  wait "$reader_pid" || true
+  reader_pid=
   entry_s=$(sed -n 's/^entry reached after \([0-9.]*\) s;.*/\1/p' "$out")
   entry_frame=$(sed -n 's/^entry reached in frame \([0-9]*\)$/\1/p' "$out")
   if ((rc != 0)) || [[ -z $entry_s || -z $entry_frame ]]; then
     tail -20 "$out" "$log" >&2
     fail "the $name start-up did not reach the entry (exit status $rc)"
   fi
-  wall_entry_s=$(awk -v a="$launch_epoch" -v b="$seen" 'BEGIN { print b == "" ? "n/a" : sprintf("%.3f", b - a) }')
+  local seen
+  seen=$(cat "$stamp" 2> /dev/null || true)
+  [[ -n $seen ]] || fail "the $name start-up's log has no line \"$entry_line\""
+  wall_entry_s=$(awk -v a="$launch_epoch" -v b="$seen" 'BEGIN { printf "%.3f", b - a }')
   wall_s=$(awk -v a="$launch_epoch" -v b="$ended" 'BEGIN { printf "%.3f", b - a }')
 }
 
@@ -238,8 +263,21 @@ fetch_stage() {  # fetch_stage PARALLEL KIND: one curl for every URL of that kin
   curl --silent --show-error --fail --parallel --parallel-immediate --parallel-max "$max" "${args[@]}" 2> "$tmp/curl.err" \
     || { cat "$tmp/curl.err" >&2; return 1; }
 }
+# fetch_in_one: one curl process for every URL of the start-up, stage by stage in the player's order,
+# one after another over one connection (curl runs transfers in parallel only all at once).
+fetch_in_one() {
+  local args=() i=0 url kind
+  for kind in version digest manifest code; do
+    while read -r url; do
+      args+=(-o "$tmp/curl/one.$i" "$base$url")
+      i=$((i + 1))
+    done < <(stage_urls "$kind")
+  done
+  curl --silent --show-error --fail "${args[@]}" 2> "$tmp/curl.err" || { cat "$tmp/curl.err" >&2; return 1; }
+}
 packages=$(count "$tmp/cold.startup" version)
 : > "$tmp/curl.runs"
+: > "$tmp/curl-one.runs"
 for run in $(seq "$curl_runs"); do
   rm -rf "$tmp/curl"
   mkdir -p "$tmp/curl"
@@ -254,9 +292,18 @@ for run in $(seq "$curl_runs"); do
   printf '%s %s %s %s\n' "$(span "$tmp/curl.$run" version digest manifest code)" "$(span "$tmp/curl.$run" code)" \
     "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", (b - a) * 1000 }')" \
     "$(awk -v a="$tc" -v b="$t1" 'BEGIN { printf "%.1f", (b - a) * 1000 }')" >> "$tmp/curl.runs"
+  rm -rf "$tmp/curl"
+  mkdir -p "$tmp/curl"
+  before=$(log_lines)
+  t0=$EPOCHREALTIME
+  fetch_in_one || fail "one curl for every stage failed"
+  t1=$EPOCHREALTIME
+  await_log $((before + $(wc -l < "$tmp/cold.startup") - $(count "$tmp/cold.startup" probe)))
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f\n", (b - a) * 1000 }' >> "$tmp/curl-one.runs"
 done
 # The median run by its whole span.
 read -r curl_fetch curl_code curl_wall curl_code_wall < <(sort -n "$tmp/curl.runs" | sed -n "$(((curl_runs + 1) / 2))p")
+curl_one_wall=$(sort -n "$tmp/curl-one.runs" | sed -n "$(((curl_runs + 1) / 2))p")
 fetch_ratio=$(ratio "$player_fetch" "$curl_fetch")
 code_ratio=$(ratio "$player_code" "$curl_code")
 
@@ -266,6 +313,7 @@ echo "  fetch span          $curl_fetch ms on nginx's clock ($curl_wall ms wall,
 echo "  code package        $curl_code ms on nginx's clock, in whole ms ($curl_code_wall ms wall, starting curl once)"
 echo "  ratio player / curl $fetch_ratio   (target: at most $ratio_target) $(verdict "$fetch_ratio" "$ratio_target" "<=")"
 echo "  code package only   $code_ratio   ($player_code ms / $curl_code ms; target: at most $ratio_target) $(verdict "$code_ratio" "$ratio_target" "<=")"
+echo "  one curl process    $curl_one_wall ms wall from launch (every file one after another, stage by stage; median of $curl_runs)"
 
 # --- warm start-up -------------------------------------------------------------------------------
 warm_from=$(($(log_lines) + 1))
@@ -283,14 +331,17 @@ echo "  fetched             $(wc -l < "$tmp/warm.all") requests: $(count "$tmp/w
 
 # --- cold start-up without the frame cap ---------------------------------------------------------
 run_player fast "$fast_fps" "$tmp/data-fast"
-fast_ms=$(awk -v s="$entry_s" 'BEGIN { printf "%.1f", s * 1000 }')
+fast_ms=$(awk -v s="$wall_entry_s" 'BEGIN { printf "%.1f", s * 1000 }')
 fast_ratio=$(ratio "$fast_ms" "$curl_wall")
+fast_one_ratio=$(ratio "$fast_ms" "$curl_one_wall")
 
 echo
-echo "cold start-up with the frame cap lifted (--fps $fast_fps, fresh data folder)"
-echo "  time to entry       $entry_s s (player's line), frame $entry_frame"
-echo "  curl, same fetches  $curl_wall ms wall (the median run above, starting curl 4 times)"
+echo "cold start-up with the frame cap lifted (--fps $fast_fps, fresh data folder); every time from process launch"
+echo "  time to entry       $fast_ms ms (the player's own clock, from its engine's set-up: $entry_s s), frame $entry_frame"
+echo "  curl, per stage     $curl_wall ms (the median run above, a curl process per stage)"
 echo "  ratio player / curl $fast_ratio   (target: at most $ratio_target) $(verdict "$fast_ratio" "$ratio_target" "<=")"
+echo "  curl, one process   $curl_one_wall ms (every file one after another)"
+echo "  ratio player / curl $fast_one_ratio   (against the one process; target: at most $ratio_target) $(verdict "$fast_one_ratio" "$ratio_target" "<=")"
 
 # --- where the frames go -------------------------------------------------------------------------
 # frame_trace LOG: up to the entry, one line per frame with the waits that ended in it (the
