@@ -1,7 +1,8 @@
 #pragma once
 // The wait object of a scene load from a catalog bundle: its routine finds the scene bundle, waits
 // for it and its dependencies, then loads the bundle's first scene. Progress rises to 0.5 while
-// the bundle downloads and to at most 0.7 while the scene loads.
+// the bundle downloads, reads 0 from the bundle's opening until the scene load starts, then rises
+// from 0.5 to at most 0.7 while the scene loads.
 #include <memory>
 
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleFileInfo.h"
@@ -24,7 +25,9 @@ class AsyncBundleSceneLoader : public AsyncSceneLoader {
   float PercentComplete() override {
     if (!mMainAssetLoader) return 0;
     if (!mMainAssetLoader->IsOpen()) return mMainAssetLoader->percent() * 0.5f;
-    return 0.5f + (mAsyncOP ? mAsyncOP->progress() * 0.2f : 0.0f);
+    // Open but the scene load not started yet: the bundle phase's 0.5 is not shown until it is.
+    if (!mAsyncOP) return 0;
+    return 0.5f + mAsyncOP->progress() * 0.2f;
   }
 };
 

@@ -168,6 +168,18 @@ TEST_F(AssetBundleStreamTest, SceneLoadsFromItsBundleAndABundleWithoutASceneFail
   EXPECT_TRUE(log.Has(engine::LogLevel::Error, "加载场景失败:Broken_scene"));
 }
 
+TEST_F(AssetBundleStreamTest, SceneProgressReadsZeroFromTheBundlesOpeningUntilTheSceneLoadStarts) {
+  Info* row = Cached("opened.assetbundle", MakeBundle("o", "o", "Tamrix_Opened"));
+  Vantor::AsyncBundleSceneLoader loader;
+  loader.mMainAssetLoader = Info::Share(row);
+  EXPECT_FLOAT_EQ(loader.PercentComplete(), 0.5f);  // not open yet, its file whole: half
+  ASSERT_NE(row->LoadSync(), nullptr);
+  EXPECT_FLOAT_EQ(loader.PercentComplete(), 0.0f);
+  loader.mAsyncOP = engine::Scenes::LoadAsync("Tamrix_Opened");
+  ASSERT_TRUE(RunUntil([&] { return loader.mAsyncOP->isDone(); }));
+  EXPECT_FLOAT_EQ(loader.PercentComplete(), 0.5f + 0.2f * loader.mAsyncOP->progress());
+}
+
 TEST_F(AssetBundleStreamTest, LobbyFeedsTheBackgroundDownloaderInCategoryOrder) {
   using T = Info::FileType;
   const std::vector<std::pair<std::string, int>> rows = {{"equip", T::Equipment}, {"fish", T::Fish}, {"room", T::Room},
