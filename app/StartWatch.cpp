@@ -8,7 +8,7 @@
 #include "engine/core/Scenes.h"
 #include "engine/core/World.h"
 #include "engine/hotupdate/StaticMethod.h"
-#include "engine/kessa/DownloadJob.h"
+#include "engine/net/HttpRequest.h"
 #include "engine/player/Time.h"
 
 namespace {
@@ -79,8 +79,9 @@ int StartWatch::Result(bool ended) const {
 }
 
 std::string StartWatch::Summary(bool ended) const {
-  const double megabytes = double(kessa::DownloadJob::ReceivedBytesOfAllJobs()) / (1024.0 * 1024.0);
-  const std::string bytes = fmt::format("downloaded {} bytes ({:.1f} MiB)", kessa::DownloadJob::ReceivedBytesOfAllJobs(), megabytes);
+  const uint64_t fetched = engine::net::HttpRequest::ReceivedBytesOfAllRequests();
+  const std::string bytes = fmt::format("downloaded {} bytes ({:.1f} MiB) over HTTP, version files, digests and manifests included",
+                                        fetched, double(fetched) / (1024.0 * 1024.0));
   if (EntryRan()) {
     auto line = fmt::format("entry reached after {:.3f} s; {}", entryTime_, bytes);
     if (options_.reportFrames) line += fmt::format("\nentry reached in frame {}", entryFrame_);

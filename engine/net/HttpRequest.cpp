@@ -1,5 +1,7 @@
 #include "engine/net/HttpRequest.h"
 
+#include <atomic>
+
 #include "engine/io/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/HttpTransfer.h"
@@ -10,6 +12,8 @@ namespace {
 // How long WaitBlocking waits beyond a request's own time-out before it gives up on the network
 // thread, so a blocked caller is bounded even if the transfer never reports back.
 constexpr auto kBlockingGrace = std::chrono::seconds(1);
+
+std::atomic<uint64_t> gReceivedBytesOfAllRequests{0};
 
 bool SameNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -36,6 +40,8 @@ std::unique_ptr<HttpRequest> HttpRequest::Get(std::string url) {
 std::unique_ptr<HttpRequest> HttpRequest::Head(std::string url) {
   return std::make_unique<HttpRequest>(HttpMethod::Head, std::move(url));
 }
+
+uint64_t HttpRequest::ReceivedBytesOfAllRequests() { return gReceivedBytesOfAllRequests; }
 
 HttpRequest::~HttpRequest() {
   if (transfer_) transfer_->owner = nullptr;
@@ -179,6 +185,7 @@ void HttpRequest::TakeProgress(const HttpTransfer& transfer) {
 
 void HttpRequest::Complete(HttpOutcome outcome) {
   outcome_ = std::move(outcome);
+  if (!done_) gReceivedBytesOfAllRequests += outcome_.received;
   done_ = true;
 }
 
@@ -191,6 +198,7 @@ void HttpRequest::Finish(HttpResult result, std::string error) {
   outcome_.md5.clear();
   outcome_.resumed = 0;
   outcome_.fileCheck = BodyFileCheck::NotAsked;
+  if (!done_) gReceivedBytesOfAllRequests += outcome_.received;
   done_ = true;
 }
 

@@ -27,6 +27,9 @@ class HttpRequest : public WaitObject {
   HttpRequest(HttpMethod method, std::string url);
   static std::unique_ptr<HttpRequest> Get(std::string url);
   static std::unique_ptr<HttpRequest> Head(std::string url);
+  // Body bytes that every request of the process has received, each counted once it ends (an
+  // aborted one with what had arrived): all that the process fetched over HTTP.
+  static uint64_t ReceivedBytesOfAllRequests();
   ~HttpRequest() override;
   HttpRequest(const HttpRequest&) = delete;
   HttpRequest& operator=(const HttpRequest&) = delete;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -139,6 +140,38 @@ TEST(PlayerTest, ATimeLimitAfterTheEntryHasRunStillExitsZero) {
   EXPECT_NE(outcome.output.find("\nentry reached after "), std::string::npos) << outcome.output;
   EXPECT_EQ(outcome.output.find("time limit reached"), std::string::npos) << outcome.output;
   EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+}
+
+// The closing line counts every byte fetched: the version files, digests and manifests as well as
+// the package files, the bodies nginx says it sent.
+TEST(PlayerTest, TheClosingLineCountsEveryByteTheServerSent) {
+  if (!testing_support::NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
+  ServedDemo demo;
+  Outcome outcome = RunPlayerIn(demo.dir.path(), demo.Arguments() + " --yes --quiet --max-seconds 60");
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+  const std::string marker = "; downloaded ";
+  const size_t at = outcome.output.find(marker);
+  ASSERT_NE(at, std::string::npos) << outcome.output;
+  const uint64_t counted = std::stoull(outcome.output.substr(at + marker.size()));
+  EXPECT_NE(outcome.output.find(" over HTTP, version files, digests and manifests included\n", at), std::string::npos)
+      << outcome.output;
+  // nginx writes each access line just after its answer: the sum may still be growing a moment.
+  auto sentBytes = [&demo] {
+    uint64_t sum = 0;
+    for (const std::string& line : demo.server->AccessLog()) {
+      std::istringstream fields(line);
+      std::string connection, method, uri, status;
+      uint64_t bytes = 0;
+      fields >> connection >> method >> uri >> status >> bytes;
+      sum += bytes;
+    }
+    return sum;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (sentBytes() != counted && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(sentBytes(), counted);
+  EXPECT_GT(counted, 0u);
 }
 
 }  // namespace
