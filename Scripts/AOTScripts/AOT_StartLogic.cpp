@@ -3,9 +3,10 @@
 //   load "Assembly-Logic" with its symbols (CoLoadDLL), supplement the metadata of the assemblies of
 //   "PatchedAOTAssemblyList", and record the code package's version. The module runs only when its
 //   signature ("Assembly-Logic_sig") verifies against the trusted public key, the built-in text
-//   "logic_public_key", for the code package's active version, and that version is not older than
-//   the newest one accepted before (the preference "__LogicModuleVersion"); otherwise the module
-//   counts as one that cannot be read. So a replayed older module with its own signature is refused.
+//   "logic_public_key", and covers the module's SHA-256 together with the code package's active
+//   version; otherwise the module counts as one that cannot be read. So an older module replayed
+//   under a new version name is refused, while an older release the server activates again, with
+//   its own signature, loads: the package follows the version the server names, rollbacks included.
 //   CallFunc: the entry, a public static method found by type name (or under "Vantor.").
 #include "Scripts/AOTScripts/AOT_Start.h"
 
@@ -19,55 +20,12 @@
 #include "engine/hotupdate/ModuleLoader.h"
 #include "engine/io/BuiltinResources.h"
 #include "engine/io/Log.h"
-#include "engine/io/Prefs.h"
 #include "engine/kessa/Manager.h"
-
-#include <cctype>
-#include <string_view>
 
 namespace Vantor {
 namespace {
 
 constexpr const char* kPublicKeyResource = "logic_public_key";
-constexpr const char* kAcceptedVersionKey = "__LogicModuleVersion";
-
-// Versions in natural order: runs of digits compare as numbers, everything else character by
-// character, so "1.0.10" follows "1.0.9" and "v10" follows "v9".
-int CompareVersions(std::string_view a, std::string_view b) {
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const bool digitA = std::isdigit(static_cast<unsigned char>(a[i])) != 0;
-    const bool digitB = std::isdigit(static_cast<unsigned char>(b[j])) != 0;
-    if (!digitA || !digitB) {
-      if (a[i] != b[j]) return a[i] < b[j] ? -1 : 1;
-      ++i, ++j;
-      continue;
-    }
-    while (i < a.size() && a[i] == '0') ++i;
-    while (j < b.size() && b[j] == '0') ++j;
-    size_t endA = i, endB = j;
-    while (endA < a.size() && std::isdigit(static_cast<unsigned char>(a[endA]))) ++endA;
-    while (endB < b.size() && std::isdigit(static_cast<unsigned char>(b[endB]))) ++endB;
-    if (endA - i != endB - j) return endA - i < endB - j ? -1 : 1;
-    if (int c = a.substr(i, endA - i).compare(b.substr(j, endB - j)); c != 0) return c < 0 ? -1 : 1;
-    i = endA, j = endB;
-  }
-  if (i < a.size()) return 1;
-  return j < b.size() ? -1 : 0;
-}
-
-// Why the code package's version may not run: older than the newest version accepted before.
-std::string RollbackRefusal(const std::string& version) {
-  const std::string newest = engine::Prefs::GetText(kAcceptedVersionKey);
-  if (newest.empty() || CompareVersions(version, newest) >= 0) return "";
-  return "signature check failed: version " + version + " is older than version " + newest +
-         ", the newest accepted before";
-}
-
-void RememberAccepted(const std::string& version) {
-  const std::string newest = engine::Prefs::GetText(kAcceptedVersionKey);
-  if (newest.empty() || CompareVersions(version, newest) > 0) engine::Prefs::SetText(kAcceptedVersionKey, version);
-}
 
 // The bytes of a raw file read asynchronously; empty when the location is missing or unreadable.
 struct RawRead {
@@ -82,21 +40,16 @@ bool IsBlank(const std::string& text) {
   return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
 }
 
-// The module when its signature holds for the code package's version and that version is no
-// rollback; none otherwise (the refusal logged once, by the loader or here).
+// The module when its signature holds for its bytes and the code package's version; none otherwise
+// (the refusal logged once, by the loader).
 std::shared_ptr<engine::hotupdate::CodeModule> LoadSignedModule(const std::vector<uint8_t>& bytes,
                                                                 const std::vector<uint8_t>& signature,
                                                                 const std::vector<uint8_t>& symbols,
                                                                 const std::string& version,
                                                                 const std::string& dllAddress) {
-  if (std::string refusal = RollbackRefusal(version); !refusal.empty()) {
-    engine::Log::Error("AOT_Start CoLoadDLL failed:" + dllAddress + " " + refusal);
-    return nullptr;
-  }
   engine::Ref<engine::TextAsset> key = engine::BuiltinResources::LoadText(kPublicKeyResource);
   auto result = engine::hotupdate::ModuleLoader::LoadVerified(bytes, signature, key ? key->text() : "", version, symbols);
   if (!result) return nullptr;
-  RememberAccepted(version);
   engine::Log::Info("AOT_Start CoLoadDLL success:" + dllAddress);
   return result.Module();
 }

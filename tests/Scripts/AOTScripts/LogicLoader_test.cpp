@@ -253,9 +253,11 @@ TEST_F(LogicLoaderTest, TheBarIsAtOneFromTheKeyTableStepOn) {
   EXPECT_TRUE(log.Has("sample module: Run"));
 }
 
-// The refusals of a module that is not the code package's current one: each shows the lost window
-// like a bad signature, logs its reason once, and the entry only logs.
-class RollbackTest : public LogicLoaderTest {
+// The code package follows whatever version the server names, older ones included: a module loads
+// when its signature covers its bytes and that version, whatever ran before. A module that is not
+// the code package's current one shows the lost window like a bad signature, logs its reason once,
+// and the entry only logs.
+class ServedVersionTest : public LogicLoaderTest {
  protected:
   // A first run at v2 accepts its module; the next start (a new process: no module loaded yet)
   // finds the code package as the server now has it.
@@ -263,12 +265,19 @@ class RollbackTest : public LogicLoaderTest {
     Publish({}, "v2");
     RunStartUp();
     ASSERT_TRUE(AOT_Start::LogicDLL) << log.Dump();
-    EXPECT_EQ(Prefs::GetText("__LogicModuleVersion"), "v2");
     AOT_Start::LogicDLL.reset();
     Publish(c, version);
     log.Clear();
     lostShown = 0;
     RunStartUp();
+  }
+
+  void ExpectLoaded(const std::string& version) {
+    EXPECT_TRUE(AOT_Start::LogicDLL) << log.Dump();
+    EXPECT_EQ(lostShown, 0);
+    EXPECT_EQ(AOT_Start::LogicDLLVersion, version);
+    EXPECT_TRUE(log.Has("sample module: Run"));
+    EXPECT_FALSE(Prefs::HasKey("__LogicModuleVersion")) << "no version is remembered against the server";
   }
 
   void ExpectRefused(const std::string& reason) {
@@ -281,30 +290,28 @@ class RollbackTest : public LogicLoaderTest {
     EXPECT_NE(refusals[0].find(reason), std::string::npos) << refusals[0];
     EXPECT_TRUE(log.Has(LogLevel::Error, "LogicDLL not exist typeName=Tamrix_Start funcName=Run"));
     EXPECT_FALSE(log.Has("sample module: Run"));
-    EXPECT_EQ(Prefs::GetText("__LogicModuleVersion"), "v2");
   }
 };
 
-TEST_F(RollbackTest, AnOldModuleReplayedWithItsOldSignatureIsRefused) {
-  AcceptV2ThenRestartWith({}, "v1");  // the whole old package, as signed then
-  ExpectRefused("version v1 is older than version v2, the newest accepted before");
+// A server that rolls a bad release back serves the older one, signed as it was then.
+TEST_F(ServedVersionTest, AProperlySignedOlderReleaseServedAfterANewerOneLoads) {
+  AcceptV2ThenRestartWith({}, "v1");
+  ExpectLoaded("v1");
 }
 
-TEST_F(RollbackTest, AnOldModuleServedUnderANewerVersionIsRefused) {
+TEST_F(ServedVersionTest, ANewerSignedReleaseLoads) {
+  AcceptV2ThenRestartWith({}, "v10");
+  ExpectLoaded("v10");
+}
+
+TEST_F(ServedVersionTest, AnOldModuleReplayedUnderANewVersionNameIsRefused) {
   AcceptV2ThenRestartWith({.signedFor = "v1"}, "v3");
   ExpectRefused("the module is signed for version v1, not for the code package's version v3");
 }
 
-TEST_F(RollbackTest, AnOldModuleWhoseSignatureFileClaimsTheNewerVersionIsRefused) {
+TEST_F(ServedVersionTest, AnOldModuleWhoseSignatureFileClaimsTheNewVersionIsRefused) {
   AcceptV2ThenRestartWith({.signedFor = "v1", .claimed = "v3"}, "v3");
   ExpectRefused("signature check failed: ");
-}
-
-TEST_F(RollbackTest, ANewerSignedVersionIsAcceptedAndRemembered) {
-  AcceptV2ThenRestartWith({}, "v10");
-  EXPECT_TRUE(AOT_Start::LogicDLL) << log.Dump();
-  EXPECT_EQ(lostShown, 0);
-  EXPECT_EQ(Prefs::GetText("__LogicModuleVersion"), "v10");
 }
 
 TEST_F(LogicLoaderTest, TheModuleLoadsWithoutSymbolsAndEntriesAreFoundUnderVantorToo) {
