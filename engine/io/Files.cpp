@@ -1,10 +1,12 @@
 #include "engine/io/Files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -52,15 +54,33 @@ std::optional<std::vector<uint8_t>> ReadBytes(const fs::path& path) {
 
 namespace {
 
+// "<name>.tmp-<pid>-<n>" beside path; the name part is cut so the whole stays within the name limit
+// whenever the target's own name does.
+fs::path TemporaryName(const fs::path& path, unsigned n) {
+  const std::string suffix = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+  std::string name = path.filename().string();
+  if (name.size() + suffix.size() > NAME_MAX && name.size() <= NAME_MAX)
+    name.resize(NAME_MAX > suffix.size() ? NAME_MAX - suffix.size() : 1);
+  return path.parent_path() / (name + suffix);
+}
+
 // Creates a temporary file beside path that did not exist before: never one another program placed
-// there (a link would have the write land where it points, outside the folder).
+// there (a link would have the write land where it points, outside the folder). It takes the
+// target's permissions, so a rewrite keeps a private file private.
 int CreateTemporary(const fs::path& path, fs::path& tmp) {
   static std::atomic<unsigned> counter{0};
+  struct stat target {};
+  const bool replaces = ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode);
   for (int attempt = 0; attempt < 16; ++attempt) {
-    tmp = path;
-    tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    tmp = TemporaryName(path, counter++);
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd >= 0 && replaces && ::fchmod(fd, target.st_mode & 07777) != 0) {
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return -1;
+    }
+    return fd;
   }
   return -1;
 }

@@ -13,8 +13,9 @@ namespace engine::files {
 std::optional<std::string> ReadText(const std::filesystem::path& path);
 std::optional<std::vector<uint8_t>> ReadBytes(const std::filesystem::path& path);
 
-// Writes to a new "<path>.tmp-<pid>-<n>", flushes it to disk, then renames it over path, so a reader
-// (or a process killed half-way) never sees a partial file. Creates missing parent folders. The
+// Writes to a new "<path>.tmp-<pid>-<n>" (the name cut to fit the name limit when the target's does),
+// flushes it to disk, then renames it over path, so a reader (or a process killed half-way) never
+// sees a partial file. A replaced file keeps its permissions. Creates missing parent folders. The
 // folder is flushed too unless the caller writes several files there and flushes it once after.
 enum class FolderFlush { Now, ByCaller };
 bool WriteAtomic(const std::filesystem::path& path, std::string_view data,

@@ -38,4 +38,30 @@ TEST(FilesTest, AtomicWriteDoesNotWriteThroughALinkAtItsTemporaryName) {
   EXPECT_FALSE(fs::is_symlink(temp / "state"));
 }
 
+// The temporary name stays within the name limit whenever the target's own name fits, however
+// close to the limit that is.
+TEST(FilesTest, AtomicWriteTakesEveryNameThatFitsTheLimit) {
+  testing_support::TempDir temp;
+  for (const size_t length : {size_t{1}, size_t{200}, size_t{234}, size_t{235}, size_t{242}, size_t{255}}) {
+    const fs::path target = temp / std::string(length, 'k');
+    EXPECT_TRUE(engine::files::WriteAtomic(target, std::string_view("v1"))) << length;
+    EXPECT_TRUE(engine::files::WriteAtomic(target, std::string_view("v2"))) << length;
+    EXPECT_EQ(engine::files::ReadText(target), "v2") << length;
+  }
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(temp.path())) ++entries;
+  EXPECT_EQ(entries, 6u) << "no temporary file is left";
+  EXPECT_FALSE(engine::files::WriteAtomic(temp / std::string(256, 'k'), std::string_view("v"))) << "over the limit";
+}
+
+TEST(FilesTest, AtomicWriteKeepsTheTargetsPermissions) {
+  testing_support::TempDir temp;
+  const fs::path target = temp.Write("private", "old");
+  for (const auto mode : {fs::perms(0600), fs::perms(0640), fs::perms(0755)}) {
+    fs::permissions(target, mode);
+    ASSERT_TRUE(engine::files::WriteAtomic(target, std::string_view("new")));
+    EXPECT_EQ(fs::status(target).permissions(), mode) << std::oct << static_cast<int>(mode);
+  }
+}
+
 }  // namespace
