@@ -346,11 +346,15 @@ int AssetBundleFileInfo::GetLoadedSize() const {
 // ---- opening ----
 
 void AssetBundleFileInfo::LoadFromDisk() {
-  LoadAssetBundleFromFile(GetDiskFileUrl(md5));
+  const std::string path = GetDiskFileUrl(md5);
+  LoadAssetBundleFromFile(path);
   if (IsOpen() || dwnloadStatus != EDwnloadStatus::LoadFailed) return;
-  // A cached file that does not open is damaged: it goes, so a retry downloads it again.
+  // Only a cached file that fails its digest is damaged and goes, so a retry downloads it again. A
+  // whole file that does not open (a kind without an opener, a file another row shares) stays:
+  // downloading it again would give the same bytes.
+  if (BaseUtil::GetFileMd5FromStream(path) == md5) return;
   DropStream();
-  RemoveQuietly(GetDiskFileUrl(md5));
+  RemoveQuietly(path);
   mIsInDisk = false;
   if (catalog) catalog->fileExistCache().RemoveMd5(md5);
 }

@@ -166,7 +166,8 @@ AssetBundleListDwnloader::InfoPtr AssetBundleListDwnloader::PopInfo() {
 }
 
 void AssetBundleListDwnloader::Finish(const InfoPtr& record, int workerId) {
-  if (record->dwnloadStatus == Status::LoadFailed) mFailedList.push_back(record);
+  // A file verified into the cache is downloaded, even when it then failed to open.
+  if (record->dwnloadStatus == Status::LoadFailed && !record->IsABExistInDisk()) mFailedList.push_back(record);
   mLoadedSize += static_cast<uint32_t>(std::max(record->size, 0));
   std::erase(mLoadingList, record);
   if (FileSystemSetting::showAssetDownloadLog)

@@ -199,6 +199,36 @@ TEST_F(BundleRecordTest, CachedFileThatDoesNotOpenIsDeletedAndDownloadedAgain) {
   EXPECT_EQ(Info::profilerAssetBundleLoadedCount, 2);
 }
 
+TEST_F(BundleRecordTest, AWholeCachedFileThatDoesNotOpenStays) {
+  auto bytes = MakeBundle("a", "alpha");
+  // A kind without an opener, sharing its file with a row that opens it.
+  auto des = Row("des.assetbundle", bytes, Kind::Des);
+  auto plain = Row("plain.assetbundle", bytes);
+  WriteFile(CachePath(*des), bytes);
+  catalog->fileExistCache().Init();
+  des->LoadAllDependencies();
+  EXPECT_FALSE(des->IsOpen());
+  EXPECT_EQ(des->dwnloadStatus, Status::LoadFailed);
+  EXPECT_EQ(des->errorMsg, "[AssetBundleFileInfo]LoadFromFile failed:des.assetbundle");
+  EXPECT_EQ(ReadFile(CachePath(*des)), bytes);
+  EXPECT_TRUE(des->IsABExistInDisk());
+  plain->LoadAllDependencies();
+  EXPECT_TRUE(plain->IsOpen());
+  EXPECT_EQ(server.Requests().size(), 0u);
+}
+
+TEST_F(BundleRecordTest, ADownloadedBundleThatNothingOpensIsFetchedOnceAndKept) {
+  auto bytes = MakeBundle("d", "des");
+  auto info = Row("des.assetbundle", bytes, Kind::Des);
+  Serve(*info, bytes);
+  auto task = info->LoadAsync();
+  ASSERT_TRUE(RunUntil([&] { return task.IsDone(); }));
+  EXPECT_EQ(task.Result(), nullptr);
+  EXPECT_EQ(server.CountRequests(RemotePath(*info)), 1u);
+  EXPECT_EQ(info->errorMsg, "[AssetBundleFileInfo]LoadFromFile failed:des.assetbundle");
+  EXPECT_EQ(ReadFile(CachePath(*info)), bytes);
+}
+
 TEST_F(BundleRecordTest, TwoRowsOfOneDigestBothSucceed) {
   auto stored = MakeBundle("a", "alpha");
   auto first = Row("ui/a.assetbundle", stored);

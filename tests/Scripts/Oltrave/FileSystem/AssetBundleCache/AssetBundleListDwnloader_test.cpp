@@ -100,6 +100,21 @@ TEST_F(ListDownloaderTest, EverythingInPlaceGivesNothingToDo) {
   EXPECT_FALSE(downloader->IsStarted());
 }
 
+TEST_F(ListDownloaderTest, ABundleThatVerifiesButDoesNotOpenCountsAsDownloaded) {
+  auto bytes = MakeBundle("d", "des");
+  auto info = Row("des.assetbundle", bytes, Info::EscryptType::Des);
+  Serve(*info, bytes);
+  auto downloader = Downloader(1);
+  downloader->AddAbInfo(info.get());
+  downloader->DwnloadStart();
+  ASSERT_TRUE(RunUntil([&] { return !downloader->keepWaiting(); }, 600));
+  EXPECT_EQ(downloader->failedCount(), 0u);
+  EXPECT_FLOAT_EQ(downloader->percent(), 1.0f);
+  EXPECT_EQ(server.CountRequests(RemotePath(*info)), 1u);
+  EXPECT_TRUE(window->shown.empty());
+  EXPECT_EQ(ReadFile(CachePath(*info)), bytes);
+}
+
 TEST_F(ListDownloaderTest, StartThroughTheBaseDoesNothingAndDwnloadStartDownloadsAll) {
   auto infos = ServedRows(6);
   auto downloader = Downloader(3);
