@@ -19,8 +19,10 @@ struct PlayerOptions {
   bool traceRoutines = false;  // log every routine's waits and resumptions with their frame
   std::vector<std::string> sdkMessages;
   std::string scene = "Start";
+  bool help = false;  // --help or -h: print the usage and stop
 };
 
-// Parses argv; on a bad option returns nullopt and writes why to error.
+// Parses argv; on a bad option, or a folder named by --resources or --streaming that does not exist,
+// returns nullopt and writes why to error.
 std::optional<PlayerOptions> ParsePlayerOptions(int argc, char** argv, std::string& error);
 std::string PlayerUsage();

@@ -54,6 +54,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n%s", error.c_str(), PlayerUsage().c_str());
     return 2;
   }
+  if (options->help) {
+    std::fputs(PlayerUsage().c_str(), stdout);
+    return 0;
+  }
   // One owner per data folder: a second player stops here, before it writes anything into it.
   engine::files::CreateFolders(options->data);
   std::unique_ptr<engine::DataFolderLock> lock = engine::DataFolderLock::Take(options->data, &error);

@@ -77,6 +77,37 @@ TEST(PlayerTest, TheBarePlayerFindsTheDemoStartSceneFromAnyFolder) {
   EXPECT_TRUE(fs::is_directory(dir / "player-data"));
 }
 
+// What a person types first: --help, or a mistake. The usage goes to standard output with exit 0
+// when asked for; a usage error is exit 2 with a line saying what is wrong (on standard error, with
+// the usage), and nothing is written, not even the data folder.
+TEST(PlayerTest, HelpPrintsTheUsageAndAUsageErrorIsExitTwoWithItsReason) {
+  TempDir dir;
+  const fs::path missing = dir / "no-such-folder";
+  const struct {
+    std::string arguments;
+    int exitCode;
+    std::string firstLine;  // of standard output for help, of standard error otherwise
+  } cases[] = {
+      {"--help", 0, "usage: vantor-player [--resources DIR] [--streaming DIR] [--data DIR] [--offline] [--yes]"},
+      {"-h", 0, "usage: vantor-player [--resources DIR] [--streaming DIR] [--data DIR] [--offline] [--yes]"},
+      {"--streaming " + ShellQuoted(missing), 2, "--streaming: the folder " + missing.string() + " does not exist"},
+      {"--resources " + ShellQuoted(missing), 2, "--resources: the folder " + missing.string() + " does not exist"},
+      {"--bogus", 2, "unknown option --bogus"},
+      {"--fps", 2, "--fps needs a value"},
+  };
+  for (const auto& c : cases) {
+    const std::string stream = c.exitCode == 0 ? " 2>/dev/null" : " 2>&1 >/dev/null";
+    Outcome outcome = testing_support::RunShell("cd " + ShellQuoted(dir.path()) + " && " + ShellQuoted(kPlayer) + " --max-seconds 1 " +
+                                                c.arguments + " </dev/null" + stream);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments << "\n" << outcome.output;
+    EXPECT_EQ(outcome.output.substr(0, outcome.output.find('\n')), c.firstLine) << c.arguments;
+    EXPECT_NE(outcome.output.find("Exit: 0 the entry has run, 1 a fatal error, 2 a usage error, 3 the time limit"),
+              std::string::npos)
+        << c.arguments << "\n" << outcome.output;
+    EXPECT_FALSE(fs::exists(dir / "player-data")) << c.arguments;
+  }
+}
+
 TEST(PlayerTest, ASecondOwnerOfTheDataFolderStopsAtOnceAndWritesNothing) {
   TempDir dir;
   const fs::path data = dir / "data";
