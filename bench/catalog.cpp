@@ -1,17 +1,19 @@
 // The catalog-backed stream's two costly paths, each beside its reference in the same run:
 //   1. a catalog of 10,000 rows (enciphered, about 1 MB) deciphered, parsed and linked, in MB/s of
 //      catalog bytes, beside the decipher step alone and a plain copy of the same bytes; target at
-//      least 200 MB/s for the load on warm memory; the load on fresh pages and the load with the
-//      release of its catalog are shown too;
+//      least 200 MB/s for the load on warm memory; the load on fresh pages (a client's first load
+//      of a start) and the load with the release of its catalog are shown too. The allocator runs
+//      with the settings the player runs it with (the C library's defaults);
 //   2. 300 bundles of about 200 MB together, downloaded from nginx on loopback into a fresh cache by
 //      the bundle list downloader with its 10 workers (each file verified by MD5, moved into place
 //      and opened), at 60 frames per second and with frames as fast as they come, beside
-//      `curl --parallel --parallel-max 10` fetching the same files; target within 1.5 times curl.
+//      `curl --parallel --parallel-immediate --parallel-max 10` fetching the same files; target
+//      within 1.5 times curl.
 //      Our files are on the disk when the downloader ends (each flushed before it is moved into
 //      place); curl's are only in memory, so the same curl followed by one flush of its files'
 //      file system (`sync -f`) is shown too: what curl costs when its files must be kept; and the
 //      disk's own floor: the same files written from memory by 10 threads, each file flushed and
-//      renamed, no network at all.
+//      renamed, no network at all (the least of its runs: the disk's speed varies between runs).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -91,8 +93,8 @@ void SettleHeap() {
 }
 
 // The load alone: each catalog is released with the clock stopped. Warm, the freed memory stays in
-// the process for the next load; cold, it goes back to the system first, so the load touches fresh
-// pages as a client's first load does.
+// the process for the next load as far as the allocator keeps it; cold, it goes back to the system
+// first, so the load touches fresh pages as a client's first load does.
 void BM_CatalogLoad(benchmark::State& state, bool cold) {
   const auto& bytes = TenThousandRows();
   size_t rows = 0;
@@ -256,7 +258,8 @@ double CurlDownload(World& world, bool keep) {
     }
   }
   const std::string command =
-      "curl --silent --show-error --fail --parallel --parallel-max 10 --config '" + config.string() + "'" +
+      "curl --silent --show-error --no-progress-meter --fail --parallel --parallel-immediate --parallel-max 10 "
+      "--config '" + config.string() + "'" +
       (keep ? " && sync -f '" + out.string() + "'" : "");
   const auto start = Clock::now();
   const int status = std::system(command.c_str());
@@ -353,11 +356,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   engine::Log::RemoveAllSinks();  // the load's lines would only slow both sides
   // Rates are of wall time: a large catalog is deciphered on a worker thread while it is parsed.
-  // Freed memory stays in the process unless a benchmark gives it back: without this the allocator's
-  // own thresholds, which move with the sizes freed so far, would decide per run whether a load
-  // finds its pages warm or cold.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   benchmark::RegisterBenchmark("CatalogLoad/10000 rows", BM_CatalogLoad, false)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("CatalogLoadCold/10000 rows", BM_CatalogLoad, true)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("CatalogLoadAndRelease/10000 rows", BM_CatalogLoadAndRelease)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -388,7 +386,7 @@ int main(int argc, char** argv) {
   const World& world = *WorldSlot();
   const double curl = Median(world.curl);
   std::printf("\n300 bundles, 200 MB, nginx on loopback (median of %zu)\n", world.curl.size());
-  std::printf("  curl --parallel --parallel-max 10: %8.1f ms\n", curl * 1000);
+  std::printf("  curl --parallel, 10 at a time:     %8.1f ms\n", curl * 1000);
   PrintRatio("list downloader, 60 frames/s:     ", world.ours60, curl);
   PrintRatio("list downloader, free frames:     ", world.oursFast, curl);
   const double kept = Median(world.curlKept);
@@ -396,10 +394,10 @@ int main(int argc, char** argv) {
     std::printf("  curl, then a flush of its files:   %8.1f ms  (ours, free frames, %.2f of it)\n", kept * 1000,
                 Median(world.oursFast) / kept);
   }
-  const double disk = Median(world.disk);
+  const double disk = world.disk.empty() ? 0 : *std::min_element(world.disk.begin(), world.disk.end());
   if (disk > 0) {
-    std::printf("  its files written and flushed alone: %6.1f ms  (%.2f of curl's download, no network)\n", disk * 1000,
-                disk / curl);
+    std::printf("  its files written and flushed alone: %6.1f ms  (least of %zu; %.2f of curl's download, no network)\n",
+                disk * 1000, world.disk.size(), disk / curl);
   }
   return 0;
 }
