@@ -8,15 +8,16 @@
 #include "Scripts/AOTScripts/GlobalObject.h"
 #include "Scripts/Oltrave/Base/BaseAppSetting.h"
 #include "Scripts/Oltrave/FileSystem/FileSystemMgr.h"
-#include "engine/core/Scenes.h"
-#include "engine/core/World.h"
+#include "engine/net/HttpClient.h"
 #include "engine/player/Application.h"
 #include "engine/player/Screen.h"
 #include "support/EngineTest.h"
 #include "support/FaultServer.h"
+#include "StartScene.h"
 
 using namespace engine;
 using namespace Vantor;
+using start_scene_test::OpenStartScene;
 using testing_support::EngineTest;
 
 namespace {
@@ -35,13 +36,6 @@ class StartTest : public EngineTest {
     temp.Write("resources/cdn.txt", server.Url("/"));
   }
   testing_support::FaultServer server;
-  Ref<AOT_Start> OpenStartScene() {
-    EXPECT_TRUE(Scenes::LoadNow("Start"));
-    Scene& scene = World::Get().activeScene();
-    for (size_t i = 0; i < scene.rootCount(); ++i)
-      if (auto start = scene.root(i).FindInChildren<AOT_Start>(true)) return start;
-    return {};
-  }
   NetStateWindow* Window() { return GlobalObject::Get() ? GlobalObject::Get()->netStateWindow() : nullptr; }
 };
 
@@ -114,9 +108,11 @@ TEST_F(StartTest, TheProbeRunsAgainAfterTheLostWindowCloses) {
   EXPECT_EQ(cdn.CountRequests(kProbe), 1u);
   EXPECT_TRUE(BaseAppSetting::CDN_URL().empty());
   Frames(60);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  Frames(5);
+  // Once the client is idle, every request it was given has reached the server.
+  ASSERT_TRUE(net::HttpClient::Shared().WaitUntilIdle(std::chrono::seconds(5)));
   EXPECT_EQ(cdn.CountRequests(kProbe), 1u) << "no probe while the window is shown";
+  EXPECT_TRUE(Window()->netStateLost->IsVisible());
+  EXPECT_TRUE(BaseAppSetting::CDN_URL().empty());
 
   Window()->netStateLost->Hide();
   ASSERT_TRUE(frames([&] { return cdn.CountRequests(kProbe) == 2 && Window()->netStateLost->IsVisible(); }));

@@ -5,8 +5,6 @@
 
 #include "Scripts/AOTScripts/AOT_Start.h"
 #include "Scripts/Oltrave/FileSystem/Downloader/DownloadContentTest.h"
-#include "engine/core/Scenes.h"
-#include "engine/core/World.h"
 #include "engine/hotupdate/CodeModule.h"
 #include "engine/hotupdate/MetadataImage.h"
 #include "engine/hotupdate/MetadataRegistry.h"
@@ -14,9 +12,11 @@
 #include "engine/io/Prefs.h"
 #include "engine/io/Ed25519.h"
 #include "engine/io/Files.h"
+#include "StartScene.h"
 
 using namespace engine;
 using namespace Vantor;
+using start_scene_test::OpenStartScene;
 using kessa::AssetType;
 
 namespace {
@@ -63,13 +63,6 @@ class LogicLoaderTest : public download_test::DownloadContentTest {
     server.ServeFolder(temp / "server");
   }
 
-  Ref<AOT_Start> OpenStartScene() {
-    EXPECT_TRUE(Scenes::LoadNow("Start"));
-    Scene& scene = World::Get().activeScene();
-    for (size_t i = 0; i < scene.rootCount(); ++i)
-      if (auto start = scene.root(i).FindInChildren<AOT_Start>(true)) return start;
-    return {};
-  }
 
   // Runs the start-up to its end, closing the lost window whenever it shows; each frame is also
   // handed to watch.
