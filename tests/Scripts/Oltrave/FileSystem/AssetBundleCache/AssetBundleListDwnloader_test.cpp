@@ -76,6 +76,18 @@ class ListDownloaderTest : public BundleRecordTest {
     return downloader;
   }
   bool Waiting(AssetBundleListDwnloader& d) { return d.keepWaiting(); }
+  // Frames until done, virtual time passing only while none of d's downloads is in flight: their
+  // 5-second stall clock never runs out on a slow machine, and the master's waits still pass.
+  bool RunDownloads(const AssetBundleListDwnloader& d, const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      const bool inFlight = d.loadingCount() > 0;
+      Step(inFlight ? 0.0 : 0.1);
+      if (inFlight) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
 
   engine::Ref<engine::SceneObject> root;
   engine::Ref<DialogWindow> window;
@@ -131,14 +143,11 @@ TEST_F(ListDownloaderTest, StartThroughTheBaseDoesNothingAndDwnloadStartDownload
   downloader->StartDownloadThread();
   EXPECT_TRUE(downloader->IsStarted());
   EXPECT_TRUE(downloader->isMasterRunning());
-  ASSERT_TRUE(RunUntil([&] { return !Waiting(*downloader); }));
+  ASSERT_TRUE(RunDownloads(*downloader, [&] { return !Waiting(*downloader); }));
   for (Info* info : infos) EXPECT_TRUE(info->IsOpen()) << info->fileName;
   EXPECT_FLOAT_EQ(downloader->percent(), 1.0f);
   EXPECT_FALSE(downloader->IsAllFinished());  // it tells only whether the pass had anything
-  ASSERT_TRUE(RunUntil([&] {
-    Step(0.5);
-    return !downloader->isMasterRunning();
-  }));
+  ASSERT_TRUE(RunDownloads(*downloader, [&] { return !downloader->isMasterRunning(); }));
   // An ended master starts again with the next pass.
   auto more = ServedRows(1, 500, "m");
   downloader->AddAbInfo(more[0]);
@@ -146,7 +155,7 @@ TEST_F(ListDownloaderTest, StartThroughTheBaseDoesNothingAndDwnloadStartDownload
   EXPECT_TRUE(downloader->isMasterRunning());
   EXPECT_EQ(downloader->totalSize(), static_cast<uint32_t>(more[0]->size));
   EXPECT_FLOAT_EQ(downloader->percent(), 0.0f);
-  ASSERT_TRUE(RunUntil([&] { return !Waiting(*downloader); }));
+  ASSERT_TRUE(RunDownloads(*downloader, [&] { return !Waiting(*downloader); }));
   EXPECT_TRUE(more[0]->IsOpen());
 }
 
@@ -198,15 +207,7 @@ TEST_F(ListDownloaderTest, FailureGetsAPassThenTheDialogByScene) {
     auto downloader = Downloader(1);
     downloader->AddAbInfo(infos[0]);
     downloader->DwnloadStart();
-    // Small steps of virtual time that also let real time pass, so a loopback answer delayed by a
-    // loaded machine never looks like a 5-second stall.
-    auto run = [&](std::function<bool()> done) {
-      return RunUntil([&] {
-        Step(0.02);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return done();
-      });
-    };
+    auto run = [&](std::function<bool()> done) { return RunDownloads(*downloader, done); };
     ASSERT_TRUE(run([&] { return !window->shown.empty(); }));
     EXPECT_EQ(server.CountRequests(RemotePath(*infos[0])), 2u);  // the first try and the automatic pass
     EXPECT_EQ(window->shown, std::vector<std::string>{fish ? "room" : "login"});
@@ -230,10 +231,7 @@ TEST_F(ListDownloaderTest, AMissingWindowEndsThePassAsFailedAndTheNextStartRetri
   auto downloader = Downloader(1);
   downloader->AddAbInfo(info.get());
   downloader->DwnloadStart();
-  ASSERT_TRUE(RunUntil([&] {
-    Step(0.25);
-    return !downloader->keepWaiting();
-  }));
+  ASSERT_TRUE(RunDownloads(*downloader, [&] { return !downloader->keepWaiting(); }));
   const std::string missing = "AssetBundleListDwnloader: no network-state window to ask about the failed downloads";
   EXPECT_TRUE(log.Has(engine::LogLevel::Error, missing));
   EXPECT_FALSE(downloader->isMasterRunning());
@@ -247,7 +245,7 @@ TEST_F(ListDownloaderTest, AMissingWindowEndsThePassAsFailedAndTheNextStartRetri
   downloader->DwnloadStart();
   EXPECT_TRUE(downloader->keepWaiting());
   EXPECT_EQ(downloader->failedCount(), 0u);  // queued again instead
-  ASSERT_TRUE(RunUntil([&] { return !downloader->keepWaiting(); }));
+  ASSERT_TRUE(RunDownloads(*downloader, [&] { return !downloader->keepWaiting(); }));
   EXPECT_TRUE(info->IsOpen());
   EXPECT_EQ(downloader->failedCount(), 0u);
   EXPECT_EQ(server.CountRequests(RemotePath(*info)), 3u);
@@ -274,7 +272,7 @@ TEST_F(ListDownloaderTest, StopInTheMiddleIsResumed) {
   EXPECT_FALSE(infos[0]->IsOpen());
   server.ClearFaults();
   downloader->StartDownloadThread();
-  ASSERT_TRUE(RunUntil([&] { return !downloader->keepWaiting(); }));
+  ASSERT_TRUE(RunDownloads(*downloader, [&] { return !downloader->keepWaiting(); }));
   for (Info* info : infos) EXPECT_TRUE(info->IsOpen()) << info->fileName;
 }
 
@@ -284,7 +282,7 @@ TEST_F(ListDownloaderTest, WithoutAMasterFailuresDoNotHoldTheWaiter) {
   downloader->AddAbInfo(info.get());
   downloader->DwnloadStart();
   EXPECT_FALSE(downloader->isMasterRunning());
-  ASSERT_TRUE(RunUntil([&] { return !downloader->keepWaiting(); }));
+  ASSERT_TRUE(RunDownloads(*downloader, [&] { return !downloader->keepWaiting(); }));
   EXPECT_EQ(downloader->failedCount(), 1u);
 }
 
@@ -319,7 +317,7 @@ TEST_F(ListDownloaderTest, LogsEachRecordAndTheMasterCountsWhenAsked) {
   auto downloader = Downloader(1);
   downloader->AddAbInfo(infos[0]);
   downloader->DwnloadStart();
-  ASSERT_TRUE(RunUntil([&] { return !downloader->keepWaiting(); }));
+  ASSERT_TRUE(RunDownloads(*downloader, [&] { return !downloader->keepWaiting(); }));
   Vantor::FileSystemSetting::showAssetDownloadLog = false;
   EXPECT_TRUE(log.Has(engine::LogLevel::Info, "AssetBundleListDwnloader threadid=0 assetName=r0.assetbundle size=" + std::to_string(infos[0]->size)));
   EXPECT_TRUE(log.Has(engine::LogLevel::Info, "AssetBundleListDwnloader 1 0 0"));
