@@ -10,6 +10,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/io/Files.h"
+#include "engine/io/Log.h"
+
 namespace engine {
 namespace {
 
@@ -66,6 +69,9 @@ std::unique_ptr<DataFolderLock> DataFolderLock::Take(const std::filesystem::path
     ::close(fd);
     return nullptr;
   }
+  // The folder is ours now: what atomic writes of a killed owner left at its top goes.
+  if (const size_t removed = files::RemoveAtomicWriteLeftovers(folder); removed > 0)
+    Log::Info("the data folder " + folder.string() + ": " + std::to_string(removed) + " unfinished writes removed");
   return std::unique_ptr<DataFolderLock>(new DataFolderLock(folder, fd));
 }
 

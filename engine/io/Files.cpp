@@ -101,6 +101,44 @@ bool WriteAtomic(const fs::path& path, std::string_view data, FolderFlush folder
   return ok;
 }
 
+namespace {
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The writer's process id of a name "<name>.tmp-<pid>-<n>"; nullopt for any other name.
+std::optional<std::string_view> LeftoverPid(std::string_view name) {
+  const size_t dash = name.rfind('-');
+  if (dash == std::string_view::npos || !IsDigits(name.substr(dash + 1))) return std::nullopt;
+  const std::string_view head = name.substr(0, dash);
+  const size_t mark = head.rfind(".tmp-");
+  if (mark == std::string_view::npos || mark == 0) return std::nullopt;
+  const std::string_view pid = head.substr(mark + 5);
+  if (!IsDigits(pid)) return std::nullopt;
+  return pid;
+}
+
+}  // namespace
+
+size_t RemoveAtomicWriteLeftovers(const fs::path& folder) {
+  const std::string ownPid = std::to_string(::getpid());
+  size_t removed = 0;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const auto pid = LeftoverPid(name);
+    if (!pid || *pid == ownPid) continue;
+    std::error_code statusError;
+    const fs::file_status status = fs::symlink_status(it->path(), statusError);
+    if (!fs::is_regular_file(status) && !fs::is_symlink(status)) continue;  // a link itself, never its target
+    std::error_code removeError;
+    removed += fs::remove(it->path(), removeError) ? 1 : 0;
+  }
+  return removed;
+}
+
 bool SyncFolder(const fs::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;

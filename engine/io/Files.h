@@ -22,6 +22,11 @@ bool WriteAtomic(const std::filesystem::path& path, std::string_view data,
                  FolderFlush folderFlush = FolderFlush::Now);
 bool WriteAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& data);
 
+// Removes, in folder only (never below it), what atomic writes of ended processes left behind:
+// files and links named exactly "<name>.tmp-<pid>-<n>", but for this process's own. For the owner
+// of the folder when it starts (no other process writes there). Answers the number removed.
+size_t RemoveAtomicWriteLeftovers(const std::filesystem::path& folder);
+
 bool Exists(const std::filesystem::path& path);
 bool IsFile(const std::filesystem::path& path);
 std::optional<uint64_t> FileSize(const std::filesystem::path& path);

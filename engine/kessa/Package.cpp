@@ -45,7 +45,8 @@ std::shared_ptr<Operation> Package::Setup(SetupOptions options) {
   content_.SetShippedQuery(options.shippedFiles);
   content_.SetKeepExtension(options.keepExtension);
   options_ = std::move(options);
-  cache_.RemoveTemporaryFiles();  // left by a process that ended mid-download; no download runs yet
+  cache_.RemoveTemporaryFiles();
+  cache_.RemoveWriteLeftovers();  // left by a process that ended mid-download; no download runs yet
   auto setup = std::make_shared<PackageSetup>(shared_from_this());
   setup->Begin();
   Operation::Run(setup);

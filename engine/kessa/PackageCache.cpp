@@ -84,6 +84,12 @@ size_t PackageCache::RemoveTemporaryFiles() const {
   return removed;
 }
 
+void PackageCache::RemoveWriteLeftovers() const {
+  const size_t removed = engine::files::RemoveAtomicWriteLeftovers(root_) +
+                         engine::files::RemoveAtomicWriteLeftovers(manifestsFolder());
+  if (removed > 0) ManagerLog::Info(fmt::format("package {}: {} unfinished writes removed", NameCheck::Quote(package_), removed));
+}
+
 std::string PackageCache::PrepareFolders() const {
   engine::files::CreateFolders(root_.parent_path().parent_path());  // the data folder: the game's choice
   for (const fs::path& folder : {root_.parent_path(), root_, filesFolder(), tempFolder(), manifestsFolder()}) {

@@ -52,6 +52,9 @@ class PackageCache {
   // Empties the temporary folder but for the partial files kept for a resume (plain files only);
   // for a package none of whose downloads runs. Answers the number of entries removed.
   size_t RemoveTemporaryFiles() const;
+  // Removes what atomic writes of an ended process left in the package's folder and its manifests
+  // folder (the owner's start: nothing writes there yet). Logged when there was any.
+  void RemoveWriteLeftovers() const;
 
   // The data folder is untrusted: makes the cache root, the package's folder and its files, temp
   // and manifests folders real folders. A link or anything else standing where one belongs is

@@ -34,6 +34,27 @@ TEST(DataFolderLockTest, ASecondOwnerIsRefusedWithTheHolderUntilTheFirstLetsGo) 
   EXPECT_TRUE(third) << error;
 }
 
+// The new owner removes what atomic writes of a killed one left at the folder's top; a refused
+// owner touches nothing.
+TEST(DataFolderLockTest, TheOwnerRemovesUnfinishedWritesAtTheTop) {
+  TempDir dir;
+  dir.Write("prefs.json.tmp-11174-12", "{}");
+  dir.Write("___FilePrefs_key.tmp-11174-13", "1");
+  dir.Write("prefs.json", "{}");
+  dir.Write("kessu/DefaultPackage/active.version.tmp-11174-14", "1.0.0");
+  std::string error;
+  auto first = DataFolderLock::Take(dir.path(), &error);
+  ASSERT_TRUE(first) << error;
+  EXPECT_FALSE(fs::exists(dir / "prefs.json.tmp-11174-12"));
+  EXPECT_FALSE(fs::exists(dir / "___FilePrefs_key.tmp-11174-13"));
+  EXPECT_TRUE(fs::exists(dir / "prefs.json"));
+  EXPECT_TRUE(fs::exists(dir / "kessu/DefaultPackage/active.version.tmp-11174-14")) << "the package's own to remove";
+
+  dir.Write("late.tmp-11174-15", "x");
+  EXPECT_FALSE(DataFolderLock::Take(dir.path(), &error));
+  EXPECT_TRUE(fs::exists(dir / "late.tmp-11174-15")) << "only the owner removes";
+}
+
 TEST(DataFolderLockTest, ALockFileThatIsALinkOrNotAFileIsRefusedAndNothingIsWritten) {
   TempDir dir;
   const fs::path target = dir.Write("elsewhere.txt", "keep me");

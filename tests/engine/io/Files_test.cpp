@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "support/TempDir.h"
 
@@ -62,6 +64,33 @@ TEST(FilesTest, AtomicWriteKeepsTheTargetsPermissions) {
     ASSERT_TRUE(engine::files::WriteAtomic(target, std::string_view("new")));
     EXPECT_EQ(fs::status(target).permissions(), mode) << std::oct << static_cast<int>(mode);
   }
+}
+
+// Only names of the atomic write's exact form go, only in the folder itself, never this
+// process's own and never a folder; a link goes itself, its target stays.
+TEST(FilesTest, AtomicWriteLeftoversOfEndedProcessesAreRemoved) {
+  testing_support::TempDir temp, outside;
+  const std::string own = std::to_string(::getpid());
+  const std::vector<std::string> leftovers = {"prefs.json.tmp-11174-12", "a.tmp-1-0", "active.version.tmp-99999-3",
+                                              "linked.tmp-5-5"};
+  const std::vector<std::string> kept = {"prefs.json", "x.tmp-" + own + "-1", ".tmp-1-2", "a.tmp-1-", "a.tmp--2",
+                                         "a.tmp-1-2x", "a.tmp-x-2", "a.tmp1-2", "a.tmp-1-2.json", "tmp-1-2",
+                                         "folder.tmp-7-7", "sub"};
+  for (const auto& name : leftovers) temp.Write(name, "left");
+  for (const auto& name : kept) temp.Write(name, "keep");
+  fs::remove(temp / "linked.tmp-5-5");
+  fs::create_symlink(outside.Write("target", "untouched"), temp / "linked.tmp-5-5");
+  fs::remove(temp / "folder.tmp-7-7");
+  fs::create_directory(temp / "folder.tmp-7-7");
+  fs::remove(temp / "sub");
+  temp.Write("sub/deep.tmp-3-3", "below");
+
+  EXPECT_EQ(engine::files::RemoveAtomicWriteLeftovers(temp.path()), leftovers.size());
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(temp.path())) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, std::set<std::string>(kept.begin(), kept.end()));
+  EXPECT_TRUE(fs::exists(temp / "sub" / "deep.tmp-3-3"));
+  EXPECT_EQ(engine::files::ReadText(outside / "target"), "untouched");
 }
 
 }  // namespace

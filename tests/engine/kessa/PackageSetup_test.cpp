@@ -147,6 +147,23 @@ TEST_F(PackageSetupTest, WithNoFileCachedTheSetUpEndsAtOnceAndWithOneItWaitsForT
   EXPECT_EQ(second->DownloadMissing(5, 3, 60)->totalCount(), 3u);
 }
 
+// What atomic writes of a killed process left in the package's folder and its manifests folder
+// goes at set-up, with a line; the saved state they were to replace still serves.
+TEST_F(PackageSetupTest, SetUpRemovesUnfinishedWritesOfAnEndedProcess) {
+  InstallCached(content, {good});
+  const auto root = CacheRoot("DefaultPackage");
+  TestContent::Write(root / "active.version.tmp-11174-3", "9.9.9");
+  TestContent::Write(root / "manifests" / "PackageManifest_DefaultPackage_1.0.4.json.tmp-11174-4", "{");
+  TestContent::Write(root / "manifests" / "PackageManifest_DefaultPackage_1.0.4.hash.tmp-11174-5", "0");
+  auto package = SetUpPackage("DefaultPackage");
+  EXPECT_EQ(package->activeVersion(), "1.0.3");
+  std::set<std::string> left;
+  for (auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (e.path().filename().string().find(".tmp-") != std::string::npos) left.insert(e.path().string());
+  EXPECT_TRUE(left.empty()) << *left.begin();
+  EXPECT_TRUE(logger->Has('L', "package \"DefaultPackage\": 3 unfinished writes removed")) << logger->Dump();
+}
+
 TEST_F(PackageSetupTest, ASecondSetupIsRefused) {
   auto package = SetUpPackage("DefaultPackage");
   auto again = package->Setup({});
