@@ -5,6 +5,8 @@
 //   3. a cached catalog named by the remote digest, verified (a damaged one is deleted);
 //   4. the shipped catalog when the shipped digest equals the remote one, cached;
 //   5. the remote catalog, one asynchronous GET and up to 5 blocking tries, verified, cached;
+//   (before all that: the cache folder is made and cleared of interrupted downloads' and writes'
+//   temporary files, and the shipped list read);
 //   then decipher, parse (every count and length checked against the bytes left, rows committed
 //   only when the whole catalog reads), link, copy protected shipped bundles into the cache, list
 //   the cache, and finish: whatever happened, isLoadingFinished ends true.
@@ -361,6 +363,7 @@ engine::Routine AssetBundleCatalogMgr::LoadFileSystem() {
   const std::weak_ptr<const bool> life = mLife;
   const double start = engine::Time::realtimeSinceStartup();
   Load();
+  AssetBundleFileInfo::RemoveTempFiles();
   const std::string digestAddress = DigestAddress();
   auto digestRequest = SendGet(digestAddress + BaseUtil::TimeStamp());
   // The request's own wait, cut short when the catalog goes.

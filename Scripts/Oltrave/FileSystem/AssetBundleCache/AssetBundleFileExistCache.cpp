@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "Scripts/Oltrave/Base/PerformanceRecorder.h"
+#include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleCatalogMgr.h"
 #include "Scripts/Oltrave/FileSystem/AssetBundleCache/AssetBundleFileInfo.h"
 #include "engine/io/Log.h"
 
@@ -12,8 +13,11 @@ void AssetBundleFileExistCache::Init() {
   PerformanceRecorder::Begin("AssetBundleFileExistCache Init");
   try {
     for (const auto& entry : std::filesystem::directory_iterator(AssetBundleFileInfo::GetCacheUrl())) {
-      if (!entry.is_regular_file()) continue;
-      mMd5Set.insert(entry.path().stem().string());
+      // Only a plain file under an exact digest name is a cached file: a temporary file such as
+      // "<MD5>.tmp-<pid>-<n>" or "tmp_<MD5>" is not, and a link is never followed out of the folder.
+      if (!std::filesystem::is_regular_file(entry.symlink_status())) continue;
+      std::string name = entry.path().filename().string();
+      if (AssetBundleCatalogMgr::IsValidMd5(name)) mMd5Set.insert(std::move(name));
     }
     mInited = !mMd5Set.empty();
   } catch (const std::exception& e) {

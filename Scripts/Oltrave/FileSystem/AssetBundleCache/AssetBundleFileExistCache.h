@@ -10,7 +10,7 @@ class AssetBundleFileInfo;
 
 class AssetBundleFileExistCache {
  public:
-  // Lists the cache folder: every file's name without its extension.
+  // Lists the cache folder: the name of every plain file named exactly by a digest.
   void Init();
   bool IsFileExist(const AssetBundleFileInfo& info) const;
   void AddMd5(const std::string& md5);

@@ -419,6 +419,58 @@ TEST_F(CatalogLoadTest, FreshInstallMakesTheCacheFolderAndReadsTheShippedList) {
   EXPECT_TRUE(target.fileExistCache().inited());
 }
 
+TEST_F(CatalogLoadTest, TemporaryFilesAreRemovedAtTheStartAndNeverCountAsCached) {
+  const auto remote = CatalogNamed("remote");
+  ServeRemote(remote, Md5(remote));
+  const std::string a = FakeMd5(10), b = FakeMd5(11), c = FakeMd5(12), kept = FakeMd5(13);
+  const std::vector<std::string> leftovers = {a + ".tmp-4242-7", "tmp_" + b, "tmp_" + c + ".3"};
+  for (const std::string& name : leftovers) WriteFile(writable / "___Cache" / name, Bytes("partial"));
+  // Names of no temporary form are left alone, and are not cached files either.
+  const std::vector<std::string> strangers = {"tmp_" + a + ".x", a + ".tmp-1", "notes.txt", "tmp_abc"};
+  for (const std::string& name : strangers) WriteFile(writable / "___Cache" / name, Bytes("other"));
+  WriteFile(writable / "___Cache" / kept, Bytes("kept"));
+  Catalog target;
+  Load(target);
+  std::vector<std::string> expected = strangers;
+  expected.push_back(kept);
+  expected.push_back(Md5(remote));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(CacheFiles(), expected);
+  EXPECT_EQ(target.fileExistCache().names(), (std::unordered_set<std::string>{kept, Md5(remote)}));
+}
+
+TEST_F(CatalogLoadTest, AnAtomicWriteLeftoverDoesNotMakeItsBundleCached) {
+  const auto bytes = MakeBundle("a", "alpha");
+  const auto remote = Encipher(PlainCatalog({{"a.assetbundle", Md5(bytes), static_cast<int>(bytes.size())}}));
+  ServeRemote(remote, Md5(remote));
+  WriteFile(writable / "___Cache" / Md5(remote), remote);  // the catalog cached under its digest
+  Catalog target;
+  // Listed before the start removes it, as a second load of the same catalog would list it.
+  WriteFile(writable / "___Cache" / (Md5(bytes) + ".tmp-99-1"), bytes);
+  target.fileExistCache().Init();
+  EXPECT_FALSE(target.fileExistCache().names().count(Md5(bytes)));
+  Load(target);
+  ASSERT_EQ(target.infos().size(), 1u);
+  EXPECT_FALSE(target.infos()[0]->IsABExistInDisk());
+}
+
+TEST_F(CatalogLoadTest, ARunningDownloadKeepsItsTemporaryFileThroughASecondLoad) {
+  const auto bytes = MakeBundle("s", "slow");
+  auto info = Row("slow.assetbundle", bytes);
+  Serve(*info, bytes);
+  testing_support::Fault stall;
+  stall.stallAt = 10;
+  server.SetFault(RemotePath(*info), stall);
+  info->DwnloadStart();
+  ASSERT_TRUE(RunUntil([&] { return info->webRequest->ReceivedBytes() == 10; }));
+  const auto remote = CatalogNamed("remote");
+  ServeRemote(remote, Md5(remote));
+  Load(*catalog);
+  EXPECT_TRUE(fs::exists(TempPath(*info)));
+  info->CancelLoading();
+  server.Stop();
+}
+
 TEST_F(CatalogLoadTest, ProtectedShippedBundlesAreCopiedIntoTheCache) {
   const auto bundle = MakeBundle("x", "protected");
   const std::string md5 = Md5(bundle);
