@@ -2,16 +2,22 @@
 // 300 files of about 200 MB together, and 3,000 files of 10 KB. Each is downloaded into a fresh
 // cache by the package manager 30 files at a time with frames at 60 per second (hashed as they
 // arrive, verified and moved into the cache on the network side), and the same files are fetched
-// by `curl --parallel --parallel-max 30`, in one run. Prints for both the median time, the CPU
-// time and the context switches of a run, the ratio of the times, and the peak memory of this
-// process (curl runs in a child of its own). Targets: 300 files at most 0.6 of curl's time, 3,000
-// small files within 1.1 times, peak memory under 64 MB (no file is ever held whole in memory).
-// Our files are flushed to the disk before they count as downloaded and curl's are not, so beside
-// them runs the disk's own floor: the same number of bytes written to one file and flushed once
-// (as `dd bs=1M conv=fdatasync` does). The load average before and after is printed too.
+// by `curl --parallel --parallel-immediate --parallel-max 30`, in one run. Prints for both the
+// median time, the CPU time and the context switches of a run, the ratio of the times, and the
+// memory: ours is the download's own (the process's peak during the download, player and package
+// set-up included, less its resident memory before it), curl's the whole peak of its process.
+// Targets: 300 files at most 0.6 of curl's time, 3,000 small files within 1.1 times, the
+// download's memory under 64 MB (no file is ever held whole in memory). Our files are flushed to
+// the disk before they count as downloaded and curl's are not, so beside them runs the disk's own
+// floor: the same number of bytes written to one file and flushed once (as `dd bs=1M
+// conv=fdatasync` does), the least of its runs, since the disk's speed varies from run to run with
+// what other programs have left it to write. The load average before and after is printed too.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,15 +61,18 @@ const FileSet kSets[] = {
     {"3000 files of 10 KB", 3000, uint64_t{3000} * 10240, false, 1.1},
 };
 
-// CPU time and context switches of a process's threads (self) or of its ended children.
+// CPU time and context switches of this process's threads, or of one ended child.
 struct Usage {
   double cpuSeconds = 0;
   long switches = 0;
-  static Usage Of(int who) {
-    rusage u{};
-    getrusage(who, &u);
+  static Usage From(const rusage& u) {
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
     return {seconds(u.ru_utime) + seconds(u.ru_stime), u.ru_nvcsw + u.ru_nivcsw};
+  }
+  static Usage OfSelf() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return From(u);
   }
   Usage operator-(const Usage& o) const { return {cpuSeconds - o.cpuSeconds, switches - o.switches}; }
 };
@@ -71,6 +80,32 @@ struct Usage {
 struct Run {
   double seconds = 0;
   Usage usage;
+  double peakMB = 0;  // ours: the download's own; curl: its process's whole peak
+};
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+double StatusKB(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(field + ":", 0) == 0) return std::strtod(line.c_str() + field.size() + 1, nullptr);
+  }
+  return 0;
+}
+
+// The memory a span of work adds to this process at its peak: freed memory goes back to the system
+// first, so the work cannot hide in pages kept from earlier, then the kernel's peak mark is reset to
+// the resident memory of now.
+class PeakGrowth {
+ public:
+  PeakGrowth() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    before_ = StatusKB("VmRSS");
+  }
+  double MB() const { return (StatusKB("VmHWM") - before_) / 1024.0; }
+
+ private:
+  double before_ = 0;
 };
 
 using kessa_bench::QuietLogger;
@@ -163,6 +198,7 @@ Run OurDownload(World& world) {
   const fs::path data = world.temp / "data";
   fs::remove_all(data);
   fs::create_directories(data);
+  const PeakGrowth memory;
   engine::Application::SetWritableFolder(data);
   engine::Application::SetShippedFolder(world.temp / "shipped");
   engine::Player player(engine::Player::ClockKind::Real);
@@ -175,16 +211,16 @@ Run OurDownload(World& world) {
   auto update = package->ActivateVersion("1", 60);
   RunFrames(player, [&] { return update->isDone(); });
   auto job = package->DownloadMissing(kParallel, 0, 60);
-  const Usage before = Usage::Of(RUSAGE_SELF);
+  const Usage before = Usage::OfSelf();
   const auto start = Clock::now();
   job->Start();
   RunFrames(player, [&] { return job->isDone(); }, kFps);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const Usage used = Usage::Of(RUSAGE_SELF) - before;
+  const Usage used = Usage::OfSelf() - before;
   const bool ok = job->status() == kessa::OpStatus::Succeeded && job->downloadedBytes() == job->totalBytes();
   kessa::Manager::Shutdown();
   if (!ok) std::fprintf(stderr, "our download failed: %s\n", job->error().c_str());
-  return {ok ? seconds : -1, used};
+  return {ok ? seconds : -1, used, memory.MB()};
 }
 
 Run CurlDownload(World& world) {
@@ -199,20 +235,29 @@ Run CurlDownload(World& world) {
       list << "output = \"" << (out / bundle.sha256).string() << "\"\n";
     }
   }
-  const std::string command = "curl --silent --show-error --no-progress-meter --fail --parallel --parallel-max " +
-                              std::to_string(kParallel) + " --config '" + config.string() + "'";
-  const Usage before = Usage::Of(RUSAGE_CHILDREN);
+  std::vector<std::string> args = {"curl", "--silent", "--show-error", "--no-progress-meter", "--fail", "--parallel",
+                                   "--parallel-immediate", "--parallel-max", std::to_string(kParallel),
+                                   "--config", config.string()};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  // Started and reaped directly, so its usage is its own: no shell between, no other child counted.
   const auto start = Clock::now();
-  const int status = std::system(command.c_str());
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return {-1, {}};
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return {-1, {}};
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return {status == 0 ? seconds : -1, Usage::Of(RUSAGE_CHILDREN) - before};
+  const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return {ok ? seconds : -1, Usage::From(usage), static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
 // The set's bytes written in 1 MiB blocks to one file and flushed once; the file is removed after.
 Run FlushedWrite(World& world) {
   const fs::path path = world.temp / "flushed";
   const std::string block(1 << 20, 'x');
-  const Usage before = Usage::Of(RUSAGE_SELF);
+  const Usage before = Usage::OfSelf();
   const auto start = Clock::now();
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   bool ok = fd >= 0;
@@ -223,7 +268,7 @@ Run FlushedWrite(World& world) {
   ok = ok && ::fdatasync(fd) == 0;
   if (fd >= 0) ::close(fd);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const Usage used = Usage::Of(RUSAGE_SELF) - before;
+  const Usage used = Usage::OfSelf() - before;
   fs::remove(path);
   return {ok ? seconds : -1, used};
 }
@@ -253,26 +298,36 @@ void BM_CurlParallelDownload(benchmark::State& state, size_t set) {
   Measure(state, set, CurlDownload, &World::curl, "curl failed");
 }
 
-// The run of median time.
-Run Median(std::vector<Run> runs) {
-  if (runs.empty()) return {};
+std::vector<Run> ByTime(std::vector<Run> runs) {
   std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
-  return runs[runs.size() / 2];
+  return runs;
+}
+Run Median(const std::vector<Run>& runs) { return runs.empty() ? Run{} : ByTime(runs)[runs.size() / 2]; }
+Run Least(const std::vector<Run>& runs) { return runs.empty() ? Run{} : ByTime(runs).front(); }
+// The runs' memory figures, least first.
+std::vector<double> Peaks(const std::vector<Run>& runs) {
+  std::vector<double> peaks;
+  for (const Run& run : runs) peaks.push_back(run.peakMB);
+  std::sort(peaks.begin(), peaks.end());
+  return peaks.empty() ? std::vector<double>{0} : peaks;
 }
 
 void Report(const World& world) {
-  const Run ours = Median(world.ours), curl = Median(world.curl), disk = Median(world.disk);
+  const Run ours = Median(world.ours), curl = Median(world.curl), disk = Least(world.disk);
   std::printf("\n%s, %d at a time from nginx on loopback (median of %zu; ours at %.0f frames per second)\n",
               world.set.name, kParallel, world.ours.size(), kFps);
-  std::printf("                   time        CPU time   context switches\n");
-  std::printf("  package manager: %8.1f ms %8.1f ms %8ld\n", ours.seconds * 1000, ours.usage.cpuSeconds * 1000,
-              ours.usage.switches);
-  std::printf("  curl --parallel: %8.1f ms %8.1f ms %8ld\n", curl.seconds * 1000, curl.usage.cpuSeconds * 1000,
-              curl.usage.switches);
-  std::printf("  disk, flushed:   %8.1f ms %8.1f ms %8ld   (the set's bytes to one file, one fdatasync)\n",
-              disk.seconds * 1000, disk.usage.cpuSeconds * 1000, disk.usage.switches);
+  const std::vector<double> ourPeaks = Peaks(world.ours), curlPeaks = Peaks(world.curl);
+  std::printf("                   time        CPU time   context switches   memory (median, largest)\n");
+  std::printf("  package manager: %8.1f ms %8.1f ms %8ld          %6.1f MB %6.1f MB  (the download's own; target < 64 MB) %s\n",
+              ours.seconds * 1000, ours.usage.cpuSeconds * 1000, ours.usage.switches, ourPeaks[ourPeaks.size() / 2],
+              ourPeaks.back(), ourPeaks.back() < 64 ? "met" : "MISSED");
+  std::printf("  curl --parallel: %8.1f ms %8.1f ms %8ld          %6.1f MB %6.1f MB  (its process's peak)\n",
+              curl.seconds * 1000, curl.usage.cpuSeconds * 1000, curl.usage.switches, curlPeaks[curlPeaks.size() / 2],
+              curlPeaks.back());
+  std::printf("  disk floor:      %8.1f ms %8.1f ms %8ld   (least of %zu runs: the set's bytes to one file, one fdatasync)\n",
+              disk.seconds * 1000, disk.usage.cpuSeconds * 1000, disk.usage.switches, world.disk.size());
   if (curl.seconds > 0)
-    std::printf("  disk / curl:     %8.2f\n", disk.seconds / curl.seconds);
+    std::printf("  disk floor / curl: %6.2f\n", disk.seconds / curl.seconds);
   if (curl.seconds > 0)
     std::printf("  ratio:           %8.2f   (target <= %.2f) %s\n", ours.seconds / curl.seconds, world.set.target,
                 ours.seconds / curl.seconds <= world.set.target ? "met" : "MISSED");
@@ -314,6 +369,7 @@ int main(int argc, char** argv) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("\nload average:      %s before, %s after\n", loadBefore.c_str(), LoadAverage().c_str());
-  std::printf("peak memory:       %8.1f MB (target < 64 MB)\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::printf("peak memory:       %8.1f MB (the whole benchmark process, the served files' generation included)\n",
+              static_cast<double>(usage.ru_maxrss) / 1024.0);
   return 0;
 }
