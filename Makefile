@@ -1,10 +1,14 @@
-# The two commands of the README. Both install what they need first.
-.PHONY: deps build test demo asan-test clean
+# The commands of the README. Each installs the Debian packages its job needs first.
+.PHONY: deps deps-build build test demo play asan-test clean
 
 JOBS ?= $(shell nproc)
 
+# Building and testing; the demo and play need only what builds.
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh build test
+
+deps-build:
+	@bash scripts/install-deps.sh build
 
 build: deps
 	cmake --preset default
@@ -22,10 +26,17 @@ asan-test: deps
 # sample logic module.
 DEMO_TARGETS = vantor-player vantor-serve vantor-demogen Assembly-Logic
 
-demo: deps
+demo: deps-build
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS) --target $(DEMO_TARGETS)
 	bash scripts/demo.sh build/default
+
+# The demo by hand: the demo content served on loopback and the player in this terminal, its windows
+# answered from the keyboard; the content is generated first when `make demo` has not made it yet.
+play: deps-build
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target $(DEMO_TARGETS)
+	bash scripts/play.sh build/default
 
 clean:
 	rm -rf build

@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 target="${2:-netmsg}"
 
+bash scripts/install-deps.sh build fuzz
 mkdir -p build/fuzz
 build_log="build/fuzz/build-${target}.log"
 if ! { cmake --preset fuzz && cmake --build --preset fuzz --target "fuzz_${target}" -j "$(nproc)"; } >"$build_log" 2>&1; then

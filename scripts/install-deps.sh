@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need, only when some are missing.
+# Installs the Debian packages that a job needs, only when some are missing:
+#   scripts/install-deps.sh [build] [test] [fuzz]     (no argument: all three)
+#     build  configuring and building: compilers, libraries, the test libraries the build looks for
+#     test   running the tests: the test web server and tools
+#     fuzz   fuzzing: the clang compiler set with its sanitizer runtime
 # It prints one line per package set; apt's own output goes to a log file, shown only on failure.
+# apt-get runs as root: directly when this script is run by root, through sudo otherwise.
 # The test web server (nginx) is installed without starting its system service: the tests run
 # their own instances on loopback.
 set -euo pipefail
@@ -10,9 +15,30 @@ declare -A sets=(
   [libraries]="libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libfmt-dev libcpp-httplib-dev"
   [test libraries]="libgtest-dev googletest libgmock-dev libbenchmark-dev"
   [test servers and tools]="nginx-light openssl curl locales"
-  [fuzzing]="clang libclang-rt-14-dev llvm-14"
+  [fuzzing compilers]="clang libclang-rt-14-dev llvm-14"
 )
-order=("build tools" "libraries" "test libraries" "test servers and tools" "fuzzing")
+declare -A jobs=(
+  [build]="build tools|libraries|test libraries"
+  [test]="test servers and tools"
+  [fuzz]="fuzzing compilers"
+)
+all_sets=("build tools" "libraries" "test libraries" "test servers and tools" "fuzzing compilers")
+
+wanted=("$@")
+[ ${#wanted[@]} -eq 0 ] && wanted=(build test fuzz)
+declare -A asked=()
+for job in "${wanted[@]}"; do
+  if [ -z "${jobs[$job]:-}" ]; then
+    echo "install-deps: unknown package set \"$job\" (build, test or fuzz)" >&2
+    exit 2
+  fi
+  IFS='|' read -r -a names <<<"${jobs[$job]}"
+  for name in "${names[@]}"; do asked[$name]=1; done
+done
+order=()
+for set in "${all_sets[@]}"; do
+  [ -n "${asked[$set]:-}" ] && order+=("$set")
+done
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 

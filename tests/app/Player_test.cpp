@@ -14,6 +14,7 @@
 #include "engine/io/Files.h"
 #include "support/ChildProcess.h"
 #include "support/Command.h"
+#include "support/FreePort.h"
 #include "support/NginxServer.h"
 #include "support/TempDir.h"
 
@@ -203,6 +204,31 @@ TEST(PlayerTest, TheClosingLineCountsEveryByteTheServerSent) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(sentBytes(), counted);
   EXPECT_GT(counted, 0u);
+}
+
+// `make play`'s script on a build folder whose demo content is there already: it serves the content,
+// runs the player against it to the entry, passes on its exit code and stops the server.
+TEST(PlayerTest, ThePlayScriptServesTheDemoRunsThePlayerAndThenStopsTheServer) {
+  TempDir build;
+  for (const char* folder : {"bin", "lib", "logic"})
+    fs::create_directory_symlink(fs::path(VANTOR_BINARY_DIR) / folder, build / folder);
+  const auto made = testing_support::RunTool(
+      "vantor-demogen", "--out " + ShellQuoted(build / "demo-content") + " --module " + ShellQuoted(kLogicModule) +
+                            " --scale 0.01 --demo " + ShellQuoted(fs::path(VANTOR_SOURCE_DIR) / "demo"));
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+
+  Outcome outcome = testing_support::RunShell("bash " + ShellQuoted(fs::path(VANTOR_SOURCE_DIR) / "scripts/play.sh") +
+                                              " " + ShellQuoted(build.path()) + " --quiet --max-seconds 60 </dev/null 2>&1");
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+  EXPECT_EQ(outcome.output.find("play: generating"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("\nentry reached after "), std::string::npos) << outcome.output;
+  std::string port = engine::files::ReadText(build / "play" / "port").value_or("");
+  while (!port.empty() && port.back() == '\n') port.pop_back();
+  ASSERT_FALSE(port.empty());
+  EXPECT_NE(outcome.output.find("play: the demo content is served at http://127.0.0.1:" + port + "/"), std::string::npos)
+      << outcome.output;
+  EXPECT_FALSE(testing_support::PortAccepts(std::stoi(port)));  // the server ended with the player
+  EXPECT_TRUE(fs::is_directory(build / "play" / "data"));
 }
 
 }  // namespace
