@@ -85,6 +85,28 @@ std::string_view TempDigestOf(std::string_view name) {
   return name.substr(0, 32);
 }
 
+// A row's name as the path of an address: each byte of a segment outside the unreserved
+// characters of RFC 3986 percent-encoded, the "/" between segments kept, so a space, "?", "#" or
+// "%" in a name neither breaks the request nor changes what it asks for.
+std::string EncodePath(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '.' || c == '_' || c == '~';
+    if (unreserved || c == '/') {
+      out += ch;
+      continue;
+    }
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  }
+  return out;
+}
+
 std::string Upper(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
@@ -238,7 +260,9 @@ std::string AssetBundleFileInfo::GetPkgFileUrl() const {
   return engine::Application::shippedFolder().string() + "/LocalAssets/" + fileNameWithMd5;
 }
 
-std::string AssetBundleFileInfo::GetRemoteUrl() const { return FileSystemSetting::GetAssetUrl() + GetFileNameWithMd5(); }
+std::string AssetBundleFileInfo::GetRemoteUrl() const {
+  return FileSystemSetting::GetAssetUrl() + EncodePath(GetFileNameWithMd5());
+}
 
 void AssetBundleFileInfo::MakeSureCacheDir() {
   try {

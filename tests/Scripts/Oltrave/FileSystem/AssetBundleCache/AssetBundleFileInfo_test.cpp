@@ -126,6 +126,19 @@ TEST_F(BundleRecordTest, DownloadVerifiesMovesIntoTheCacheAndOpens) {
   EXPECT_EQ(text->text(), "alpha");
 }
 
+TEST_F(BundleRecordTest, EachSegmentOfTheNameIsPercentEncodedInTheAddress) {
+  auto stored = MakeBundle("a", "alpha");
+  // A space fails a request, "?" and "#" change what it asks for, "%" and UTF-8 bytes must be escaped.
+  auto info = Row("ui/a b?c#d%e\xc3\xa9~x-y/z.assetbundle", stored);
+  EXPECT_EQ(info->GetRemoteUrl(), Vantor::FileSystemSetting::GetAssetUrl() + "ui/a%20b%3Fc%23d%25e%C3%A9~x-y/z_md5_" +
+                                      info->md5 + ".assetbundle");
+  Serve(*info, stored);
+  ASSERT_NE(info->DwnloadStart(), nullptr);
+  ASSERT_TRUE(FinishDownload(*info));
+  EXPECT_EQ(info->dwnloadStatus, Status::LoadSuccess) << info->errorMsg;
+  EXPECT_TRUE(info->IsOpen());
+}
+
 TEST_F(BundleRecordTest, WrongDigestFailsDeletesTheTemporaryFileAndRetrySendsANewRequest) {
   auto stored = MakeBundle("a", "alpha");
   auto info = Row("ui/a.assetbundle", stored);
