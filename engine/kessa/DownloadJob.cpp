@@ -24,11 +24,20 @@
 #include "engine/net/HttpClient.h"
 #include "engine/net/HttpRequest.h"
 #include "engine/net/HttpSlots.h"
+#include "engine/player/Time.h"
 
 namespace kessa {
 namespace {
 
 uint64_t Remaining(uint64_t size, uint64_t done) { return done >= size ? 0 : size - done; }
+
+// The pause before the next try of a file that failed this many times: 1 s, doubling, at most
+// 30 s, so a file listed wrong on the server costs a few downloads a minute, not thousands.
+double RetryPause(int failedAttempts) {
+  constexpr double kFirst = 1, kLongest = 30;
+  const int doublings = std::clamp(failedAttempts - 1, 0, 5);
+  return std::min(kLongest, kFirst * double(1 << doublings));
+}
 
 }  // namespace
 
@@ -184,8 +193,9 @@ void DownloadJob::StartItems(Package& package) {
   }
   bool prepared = false;
   uint64_t freeSpace = 0;
+  const double now = engine::Time::realtimeSinceStartup();
   for (Item& item : items_) {
-    if (item.state != ItemState::Waiting) continue;
+    if (item.state != ItemState::Waiting || item.retryAt > now) continue;
     if (package.content_.IsCached(item.file.cacheName)) {
       item.state = ItemState::Done;  // another download brought it
       continue;
@@ -294,7 +304,10 @@ void DownloadJob::AttemptFailed(Package& package, Item& item, std::string why, b
   item.lastError = std::move(why);
   ManagerLog::Warning(fmt::format("download of {} of package {}: attempt {} failed: {}", NameCheck::Quote(item.file.serverName),
                                   NameCheck::Quote(packageName_), item.attempts, item.lastError));
-  if (item.attempts <= retries_) return;
+  if (item.attempts <= retries_) {
+    item.retryAt = engine::Time::realtimeSinceStartup() + RetryPause(item.attempts);
+    return;
+  }
   item.state = ItemState::Failed;
   Fail(fmt::format("download of {} of package {} failed after {} attempts: {}", NameCheck::Quote(item.file.serverName),
                    NameCheck::Quote(packageName_), item.attempts, item.lastError));

@@ -1,6 +1,7 @@
 #pragma once
 // A download of a set of a package's files into its cache: so many files at a time, so many
-// retries per file, and a time-out (no byte for that many seconds fails the attempt). It can be
+// retries per file (each after a pause: 1 s, doubling up to 30 s), and a time-out (no byte for that
+// many seconds fails the attempt). It can be
 // begun, paused, resumed and cancelled, can take over the files of another download of the same
 // package, counts its bytes in 64 bits and calls its completion callbacks once, with a success
 // flag. A routine can wait on it. The package's frame update advances it; between frames the
@@ -88,6 +89,7 @@ class DownloadJob final : public engine::WaitObject, public std::enable_shared_f
     File file;
     ItemState state = ItemState::Waiting;
     int attempts = 0;
+    double retryAt = 0;  // the engine clock's time its next try may start
     bool resume = false;
     uint64_t kept = 0;  // bytes of the partial file when the attempt began
     size_t lane = 0;

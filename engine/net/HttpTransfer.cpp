@@ -200,6 +200,7 @@ size_t HttpTransfer::TakeBody(const char* data, size_t size) {
     body_.append(data, size);
     return size;
   }
+  if (!settings_.move.target.empty() && written_ + size > settings_.move.size) return RefuseOverlong();
   if (!WriteFile(data, size)) return 0;
   written_ += size;
   StartWriteback(false);
@@ -255,6 +256,15 @@ bool HttpTransfer::KeptFileIsWhole() {
   const std::string* value = FindHeader(headers_, "content-range");
   auto size = value ? ByteRange::ParseUnsatisfiedSize(*value) : std::nullopt;
   return size && *size == kept_;
+}
+
+// A body that passes the listed size cannot be the file: the transfer ends here, not when the server
+// is through, and what it wrote goes, so no resume builds on it.
+size_t HttpTransfer::RefuseOverlong() {
+  sinkError_ = "the body is longer than the listed " + std::to_string(settings_.move.size) + " bytes";
+  std::lock_guard<std::mutex> lock(sinkMutex_);
+  if (!cancelled_ && ::ftruncate(fd_, 0) == 0) written_ = writebackFrom_ = 0;
+  return 0;
 }
 
 bool HttpTransfer::RestartFile() {

@@ -86,6 +86,7 @@ class HttpTransfer {
   bool ContinueFile();
   bool KeptFileIsWhole();
   bool RestartFile();
+  size_t RefuseOverlong();
   bool HashKeptBytes(uint64_t count);
   bool WriteFile(const char* data, size_t size);
   void StartWriteback(bool ended);

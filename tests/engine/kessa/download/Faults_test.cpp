@@ -7,8 +7,10 @@
 
 #include "DownloadTest.h"
 #include "engine/io/Files.h"
+#include "engine/kessa/DownloadClients.h"
 #include "engine/kessa/ManifestDigest.h"
 #include "engine/net/HttpClient.h"
+#include "engine/player/Time.h"
 
 namespace {
 
@@ -199,6 +201,68 @@ TEST_F(FaultsTest, ATrickleBelowTheMinimumSpeedTimesOutAndIsRetried) {
   EXPECT_NE(job->error().find("too slow"), std::string::npos) << job->error();
   EXPECT_LT(took, std::chrono::seconds(8));
   EXPECT_FALSE(std::filesystem::exists(CachedFile(content, small)));
+}
+
+// A file the server always serves wrong is tried again after a pause on the engine's clock: 1 s,
+// doubling up to 30 s; the first try at once, the count of tries as asked.
+TEST_F(FaultsTest, EachRetryOfAFileWaitsDoublingFromOneSecondToThirty) {
+  auto package = Bring("DefaultPackage", Options());
+  Fault corrupt;
+  corrupt.corruptAt = 10;
+  faults.SetFault(ServerPath(small), corrupt);
+  auto inFlight = [] {
+    size_t n = 0;
+    for (int i = 0; i < kessa::DownloadClients::kCount; ++i) n += kessa::DownloadClients::At(i).ActiveCount();
+    return n;
+  };
+  auto job = package->DownloadLocations({"small_bin"}, 2, 6, 10);
+  ASSERT_EQ(job->totalCount(), 1u);
+  job->Start();
+  EXPECT_EQ(inFlight(), 1u) << "the first try goes at once";
+  std::vector<double> pauses;
+  while (!job->isDone() && pauses.size() < 10) {
+    for (int i = 0; i < kessa::DownloadClients::kCount; ++i)
+      ASSERT_TRUE(kessa::DownloadClients::At(i).WaitUntilIdle(std::chrono::seconds(10)));
+    Step(0.25);  // takes the failed try
+    if (job->isDone()) break;
+    ASSERT_EQ(inFlight(), 0u) << "the next try waits";
+    const double failedAt = engine::Time::realtimeSinceStartup();
+    while (inFlight() == 0 && engine::Time::realtimeSinceStartup() - failedAt < 100) Step(0.25);
+    pauses.push_back(engine::Time::realtimeSinceStartup() - failedAt);
+  }
+  // Measured in frames of 0.25 s: each pause ends in the first frame at or after its time.
+  const std::vector<double> expected = {1, 2, 4, 8, 16, 30};
+  ASSERT_EQ(pauses.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_GE(pauses[i], expected[i] - 1e-9) << "pause " << i;
+    EXPECT_LT(pauses[i], expected[i] + 0.25) << "pause " << i;
+  }
+  EXPECT_EQ(job->status(), OpStatus::Failed);
+  EXPECT_EQ(faults.CountRequests(ServerPath(small)), 7u);
+  EXPECT_NE(job->error().find("failed after 7 attempts"), std::string::npos) << job->error();
+}
+
+// A body longer than the listed size ends its request once it passes that size, whatever the server
+// goes on sending, and leaves nothing to resume from.
+TEST_F(FaultsTest, ABodyLongerThanListedEndsItsRequestOnceItPassesTheSize) {
+  const std::string listed = content.BytesOf(small);
+  faults.AddFile(ServerPath(small), listed + std::string(16 << 20, 'x'));
+  for (const uint64_t threshold : {uint64_t{1} << 40, uint64_t{1000}}) {
+    SCOPED_TRACE(threshold);
+    kessa::Manager::RemovePackage("DefaultPackage");
+    auto package = Bring("DefaultPackage", Options(threshold));
+    const uint64_t before = kessa::DownloadJob::ReceivedBytesOfAllJobs();
+    auto job = package->DownloadLocations({"small_bin"}, 1, 0, 10);
+    Run(*job);
+    EXPECT_EQ(job->status(), OpStatus::Failed);
+    EXPECT_NE(job->error().find("the body is longer than the listed " + std::to_string(listed.size()) + " bytes"),
+              std::string::npos)
+        << job->error();
+    EXPECT_LT(kessa::DownloadJob::ReceivedBytesOfAllJobs() - before, listed.size() + (1u << 20));
+    EXPECT_FALSE(std::filesystem::exists(CachedFile(content, small)));
+    const auto partial = CacheRoot("DefaultPackage") / "temp" / (content.CacheName(small) + ".part");
+    EXPECT_EQ(engine::files::FileSize(partial).value_or(0), 0u);
+  }
 }
 
 TEST_F(FaultsTest, WithoutASavedManifestItsDigestAndItAreAskedForAtOnce) {
