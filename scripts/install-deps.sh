@@ -52,7 +52,14 @@ done
 [ "$any" -eq 0 ] && exit 0
 
 SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "install-deps: missing packages need root: run this as root, or install sudo; missing:" \
+      "$(for set in "${order[@]}"; do printf '%s' "${missing[$set]:-}"; done)" >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
 log=$(mktemp /tmp/vantor-install-deps.XXXXXX.log)
 
