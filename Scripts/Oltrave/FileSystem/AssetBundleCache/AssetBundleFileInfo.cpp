@@ -113,7 +113,7 @@ std::string Upper(std::string text) {
   return text;
 }
 
-float Megabytes(int bytes) { return static_cast<float>(bytes) * (1.0f / 1048576.0f); }
+float Megabytes(int64_t bytes) { return static_cast<float>(bytes) * (1.0f / 1048576.0f); }
 
 }  // namespace
 
@@ -172,7 +172,7 @@ nlohmann::ordered_json AssetBundleFileInfo::ToJson(const std::vector<std::shared
   json["enscryptType"] = static_cast<int>(enscryptType);
   json["enscryptParameter"] = enscryptParameter;
   if (depAssetIndexList.empty()) return json;
-  int depSize = 0;
+  int64_t depSize = 0;  // rows of sizes near INT_MAX add up past it
   nlohmann::ordered_json deps = nlohmann::ordered_json::array();
   for (int position : depAssetIndexList) {
     const bool inside = position >= 0 && static_cast<size_t>(position) < fileList.size();

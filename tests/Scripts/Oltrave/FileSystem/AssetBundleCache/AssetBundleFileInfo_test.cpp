@@ -108,6 +108,18 @@ TEST(AssetBundleFileInfoNames, ToJsonListsDependenciesInMegabytes) {
             R"({"index":0,"fileName":"r1.ab","size":2.0,"md5":"","fileType":0,"enscryptType":0,"enscryptParameter":0})");
 }
 
+TEST(AssetBundleFileInfoNames, ToJsonAddsDependencySizesNearTheLimitWithoutOverflow) {
+  std::vector<std::shared_ptr<Info>> rows;
+  for (int size : {0, INT32_MAX, INT32_MAX}) {
+    rows.push_back(std::make_shared<Info>());
+    rows.back()->size = size;
+  }
+  rows[0]->depAssetIndexList = {1, 2};
+  const auto json = rows[0]->ToJson(rows);
+  EXPECT_FLOAT_EQ(json["depSize"].get<float>(), 4096.0f);  // 2 * (2^31 - 1) bytes, in megabytes
+  EXPECT_FLOAT_EQ(json["depList"][1]["size"].get<float>(), 2048.0f);
+}
+
 TEST_F(BundleRecordTest, DownloadVerifiesMovesIntoTheCacheAndOpens) {
   auto stored = MakeBundle("a", "alpha");
   auto info = Row("ui/a.assetbundle", stored);
