@@ -23,8 +23,8 @@ asan-test: deps
 	ctest --preset asan -j $(JOBS)
 
 # The demo builds only what it runs: the player, the content server, the content generator and the
-# sample logic module.
-DEMO_TARGETS = vantor-player vantor-serve vantor-demogen Assembly-Logic
+# sample logic module, and the package builder that publishes an update to it.
+DEMO_TARGETS = vantor-player vantor-serve vantor-demogen vantor-pack Assembly-Logic
 
 demo: deps-build
 	cmake --preset default

@@ -93,6 +93,7 @@ engine::Routine BringContentThenLogin() {
     else
       engine::Log::Info("Tamrix_Start: login content ready");
   }
+  bar.Show(1.0f);
   if (bar.start) bar.start->Hide();
   if (FileSystemMgr* fileSystem = FileSystemMgr::Get()) fileSystem->LoadLogin();
 }

@@ -271,6 +271,21 @@ TEST_F(DefaultPackageTest, LoginSceneIsASceneOfItsBundleAndItsObjectsBuild) {
   EXPECT_EQ(Problems(), std::vector<std::string>{});
 }
 
+// The launcher reads these two texts before the logic module runs, when nothing of a new version
+// of the default package is downloaded yet: their bundle holds nothing else, so an update that
+// changes another asset leaves the shipped copy of it valid.
+TEST(DemoGeneratorTest, TheLaunchersStartTextsShareTheirBundleWithNoOtherAsset) {
+  TempDir out;
+  ASSERT_TRUE(Generate(out.path(), kSmall).ok);
+  const kessa::Manifest manifest = Served(out.path(), "DefaultPackage").manifest;
+  const kessa::ManifestAsset* start = manifest.FindAsset("AOT_txt");
+  ASSERT_TRUE(start);
+  std::set<std::string> together;
+  for (const kessa::ManifestAsset& asset : manifest.assets)
+    if (asset.bundle == start->bundle) together.insert(asset.location);
+  EXPECT_EQ(together, (std::set<std::string>{"AOT_txt", "LoginSyncLoad_txt"}));
+}
+
 TEST(DemoGeneratorTest, ShippedFolderHoldsTheSmallStartBundlesOfTheDefaultPackage) {
   TempDir out;
   demogen::DemoResult result = Generate(out.path(), kSmall);
