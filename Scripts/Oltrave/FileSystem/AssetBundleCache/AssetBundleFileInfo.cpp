@@ -615,13 +615,16 @@ void AssetBundleFileInfo::Unload() {
     assetBundle->Unload(true);
     assetBundle.reset();
   }
-  if (webRequest) {
-    webRequest->Abort();
-    ForgetRequest();
-    // The download is gone with its request; a later load starts a new one.
-    if (dwnloadStatus == EDwnloadStatus::Loading) dwnloadStatus = EDwnloadStatus::Null;
-  }
+  AbortDownload();
   DropStream();
+}
+
+// The download is gone with its request; a later load starts a new one.
+void AssetBundleFileInfo::AbortDownload() {
+  if (!webRequest) return;
+  webRequest->Abort();
+  ForgetRequest();
+  if (dwnloadStatus == EDwnloadStatus::Loading) dwnloadStatus = EDwnloadStatus::Null;
 }
 
 std::shared_ptr<engine::BundleUnloadOperation> AssetBundleFileInfo::UnloadAsync() {
@@ -631,11 +634,7 @@ std::shared_ptr<engine::BundleUnloadOperation> AssetBundleFileInfo::UnloadAsync(
     unloadOperation = assetBundle->UnloadAsync(true);
     assetBundle.reset();
   }
-  if (webRequest) {
-    webRequest->Abort();
-    ForgetRequest();
-    if (dwnloadStatus == EDwnloadStatus::Loading) dwnloadStatus = EDwnloadStatus::Null;
-  }
+  AbortDownload();
   DropStream();
   return unloadOperation;
 }

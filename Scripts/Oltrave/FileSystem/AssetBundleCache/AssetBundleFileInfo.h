@@ -137,6 +137,7 @@ class AssetBundleFileInfo : public engine::WaitObject, public std::enable_shared
   void FinishRequest();
   bool VerifyAndStore(const std::string& url);
   void ForgetRequest();
+  void AbortDownload();
   void DropStream();
   bool AnyFailedWithoutRetries() const;
   static engine::Task<engine::LoadedBundle*> LoadAsyncOf(std::shared_ptr<AssetBundleFileInfo> self);
