@@ -88,7 +88,7 @@ Ref<TextAsset> BuiltinResources::LoadText(std::string_view path) {
   if (!file) return {};
   auto bytes = files::ReadText(*file);
   if (!bytes) {
-    Log::Error("built-in resource \"" + std::string(path) + "\" cannot be read");
+    Log::Error("built-in resource \"" + LogSafe(path) + "\" cannot be read");
     return {};
   }
   auto asset = std::make_shared<TextAsset>(fs::path(std::string(path)).filename().string(), std::move(*bytes));
@@ -105,7 +105,7 @@ Ref<Template> BuiltinResources::LoadTemplate(std::string_view path) {
   auto text = files::ReadText(*file);
   nlohmann::json tree = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json(nlohmann::json::value_t::discarded);
   if (tree.is_discarded()) {
-    Log::Error("built-in template \"" + std::string(path) + "\" is not valid JSON");
+    Log::Error("built-in template \"" + LogSafe(path) + "\" is not valid JSON");
     return {};
   }
   auto asset = std::make_shared<Template>(fs::path(std::string(path)).filename().string(), std::move(tree));
@@ -128,7 +128,7 @@ std::optional<nlohmann::json> BuiltinResources::SceneData(std::string_view name)
   auto text = files::ReadText(*file);
   nlohmann::json data = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json(nlohmann::json::value_t::discarded);
   if (data.is_discarded()) {
-    Log::Error("built-in scene \"" + std::string(name) + "\" is not valid JSON");
+    Log::Error("built-in scene \"" + LogSafe(name) + "\" is not valid JSON");
     return std::nullopt;
   }
   return data;

@@ -1,5 +1,7 @@
 #include "engine/kessa/ManagerLog.h"
 
+#include <stdexcept>
+
 #include "engine/io/Log.h"
 
 namespace kessa {
@@ -12,7 +14,9 @@ std::shared_ptr<Logger>& Current() {
   return *logger;
 }
 
-std::string Line(std::string_view message) { return "[kessa] " + std::string(message); }
+// Manager lines carry names and texts from manifests and servers: no control character of theirs
+// reaches the log as it is, so none can forge or hide a line.
+std::string Line(std::string_view message) { return "[kessa] " + engine::LogSafe(message); }
 
 }  // namespace
 
@@ -35,6 +39,8 @@ void ManagerLog::Error(std::string_view message) {
 }
 
 void ManagerLog::Exception(const std::exception& exception) {
+  if (const std::string safe = engine::LogSafe(exception.what()); safe != exception.what())
+    return Exception(std::runtime_error(safe));
   if (auto& logger = Current()) return logger->Exception(exception);
   engine::Log::Exception(exception);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The manager's own log lines, sent to the logger the game gave the manager, or to the engine log
-// while there is none. Every line starts with "[kessa] ".
+// while there is none. Every line starts with "[kessa] "; control characters in it come out escaped.
 #include <exception>
 #include <memory>
 #include <string>

@@ -70,7 +70,7 @@ HttpClient& HttpClient::Shared() {
 
 bool HttpClient::Send(HttpRequest& request) {
   if (request.sent_) {
-    Log::Warning("HttpClient: a request is sent only once: " + request.Url());
+    Log::Warning("HttpClient: a request is sent only once: " + LogSafe(request.Url()));
     return false;
   }
   request.sent_ = true;

@@ -50,7 +50,7 @@ HttpRequest::~HttpRequest() {
 
 bool HttpRequest::Editable() const {
   if (!sent_) return true;
-  Log::Warning("HttpRequest: settings changed after sending are ignored: " + settings_.url);
+  Log::Warning("HttpRequest: settings changed after sending are ignored: " + LogSafe(settings_.url));
   return false;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/io/Files.h"
+#include "engine/io/Log.h"
 #include "engine/net/ByteRange.h"
 #include "engine/net/FileAddress.h"
 
@@ -232,7 +233,7 @@ bool HttpTransfer::ContinueFile() {
   const std::string* value = FindHeader(headers_, "content-range");
   auto content = value ? ByteRange::ParseContentRange(*value) : std::nullopt;
   if (!content || content->range.first != kept_) {
-    sinkError_ = "the server resumed at an unexpected place (Content-Range: " + (value ? *value : "") +
+    sinkError_ = "the server resumed at an unexpected place (Content-Range: " + (value ? LogSafe(*value) : "") +
                  ", wanted bytes from " + std::to_string(kept_) + "); the partial file starts over";
     // Resuming from such a server would fail the same way on every retry: the next one starts at 0.
     RestartFile();

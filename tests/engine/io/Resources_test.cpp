@@ -88,6 +88,11 @@ TEST_F(ResourcesTest, MalformedTemplateIsRefusedWithALogLine) {
   temp.Write("resources/bad.template", "{not json");
   EXPECT_TRUE(BuiltinResources::LoadTemplate("bad") == nullptr);
   EXPECT_TRUE(log.HasPrefix("built-in template \"bad\""));
+
+  // A name that came from outside text cannot start a line of its own.
+  temp.Write("resources/bad\nERROR forged.template", "{not json");
+  EXPECT_TRUE(BuiltinResources::LoadTemplate("bad\nERROR forged") == nullptr);
+  EXPECT_TRUE(log.Has(LogLevel::Error, "built-in template \"bad\\nERROR forged\" is not valid JSON")) << log.Dump();
 }
 
 TEST_F(ResourcesTest, SliderClampsItsValue) {

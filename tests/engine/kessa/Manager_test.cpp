@@ -7,6 +7,7 @@
 
 #include "KessaTest.h"
 #include "engine/kessa/DownloadJob.h"
+#include "engine/kessa/ManagerLog.h"
 
 namespace {
 
@@ -89,6 +90,21 @@ TEST_F(ManagerTest, FrameUpdateRunsThroughTheFrameLoopAndLinesGoToTheGamesLogger
   EXPECT_TRUE(logger->Has('L', "package \"SoundPackage\" set up with version \"2\": 1 of 1 files cached")) << logger->Dump();
   EXPECT_TRUE(engineLog.lines().empty()) << "with a logger set, the manager writes nothing to the engine log itself";
   EXPECT_EQ(Manager::FormatSize(1153434), "1.10MB");
+}
+
+// Manager lines carry names and texts from manifests and servers: a control character in one comes
+// out escaped, to the game's logger and to the engine log alike, so no line can be forged.
+TEST_F(ManagerTest, ControlCharactersInManagerLinesComeOutEscaped) {
+  logger->lines.clear();
+  kessa::ManagerLog::Error("bundle \"a\nERROR [kessa] forged\" cannot be read");
+  kessa::ManagerLog::Exception(std::runtime_error("bad\r\x01 text"));
+  ASSERT_EQ(logger->lines.size(), 2u) << logger->Dump();
+  EXPECT_EQ(logger->lines[0].text, "[kessa] bundle \"a\\nERROR [kessa] forged\" cannot be read");
+  EXPECT_EQ(logger->lines[1].text, "bad\\r\\x01 text");
+
+  Manager::Shutdown();  // no logger: the engine log takes the lines
+  kessa::ManagerLog::Warning("tab\there");
+  EXPECT_TRUE(log.Has(engine::LogLevel::Warning, "[kessa] tab\\there")) << log.Dump();
 }
 
 }  // namespace
