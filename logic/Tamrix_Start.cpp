@@ -66,7 +66,8 @@ engine::Routine BringContentThenLogin() {
   StreamMgr* facade = StreamMgr::Get();
   std::shared_ptr<FileListDwnloader> missing = facade ? facade->GetStartDwnloader() : nullptr;
   if (!missing) engine::Log::Error("Tamrix_Start: no package stream to bring the default package up to date");
-  const bool fetch = missing && !missing->IsAllFinished();
+  // A warm start has nothing missing: no download, no line.
+  const bool fetch = missing && !missing->IsAllFinished() && missing->totalSize() > 0;
   const Bar bar = FindBar(fetch ? missing->totalSize() : 0, login ? login->TotalDownloadBytes() : 0);
   if (fetch) {
     engine::Log::Info("Tamrix_Start: default package content " + kessa::Manager::FormatSize(missing->totalSize()));

@@ -34,7 +34,7 @@ class Tamrix_StartTest : public download_test::DownloadContentTest {
 
   // The code package with the built sample module, signed with the test's key; the default
   // package with its hello text in a bundle that does not ship, so only a download brings it.
-  void Publish(const std::string& hello) {
+  void Publish(const std::string& hello, bool shipHello = false) {
     const std::vector<uint8_t> module = *engine::files::ReadBytes(LOGIC_MODULE);
     code.content.AddRaw("Assembly-Logic", Text(module));
     auto signature = engine::Ed25519::Sign(engine::hotupdate::ModuleStatement::Of(module, "v1"), keys.privateKeyPem);
@@ -43,8 +43,11 @@ class Tamrix_StartTest : public download_test::DownloadContentTest {
     const std::string image = Text(engine::hotupdate::MetadataImage::Encode("mscorlib", std::vector<uint8_t>{1, 2, 3}));
     code.content.AddRaw("mscorlib", image);
     helloBundle = def.content.AddBundle("texts", {{"hello_txt", AssetType::Text, hello}});
-    for (download_test::PackageContent* p : {&def, &code, &sound, &video})
+    if (shipHello) def.shippedBundles = {helloBundle};
+    for (download_test::PackageContent* p : {&def, &code, &sound, &video}) {
       p->content.WriteServer(temp / "server/debug/android/1.0.0");
+      if (!p->shippedBundles.empty()) p->content.WriteShipped(shipped, p->shippedBundles);
+    }
     server.ServeFolder(temp / "server");
   }
 
@@ -67,6 +70,13 @@ TEST_F(Tamrix_StartTest, BringsTheDefaultPackagesMissingFilesBeforeReadingItsTex
   EXPECT_GT(log.IndexOf(hello), fetched) << log.Dump();
   for (const std::string& error : log.texts(engine::LogLevel::Error))
     EXPECT_FALSE(error.starts_with("Tamrix_Start")) << error;
+}
+
+TEST_F(Tamrix_StartTest, NothingMissingMeansNoDownload) {
+  Publish("shipped with the app", true);
+  Play();
+  EXPECT_TRUE(log.Has("Tamrix_Start.Run: hello_txt says \"shipped with the app\"")) << log.Dump();
+  EXPECT_FALSE(log.HasPrefix("Tamrix_Start: default package content")) << log.Dump();
 }
 
 TEST_F(Tamrix_StartTest, ContentThatDoesNotComeInIsAnError) {
