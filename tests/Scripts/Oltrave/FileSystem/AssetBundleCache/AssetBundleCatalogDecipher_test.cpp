@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "Scripts/Oltrave/Base/RC4Util.h"
@@ -37,11 +38,21 @@ TEST(AssetBundleCatalogDecipherTest, EveryByteWaitedForIsPlain) {
   }
 }
 
-// Dropped before its worker is through: the worker stops and nothing waits for ever.
+// Dropped while its worker may still be at it: what the reader waited for is plain as deciphered in
+// one go, and the drop stops and joins the worker (a worker left running on the freed bytes is a
+// report under the sanitizers, one that never stops hangs the test).
 TEST(AssetBundleCatalogDecipherTest, GoesBeforeTheWorkerIsThrough) {
-  for (int i = 0; i < 20; ++i) {
-    AssetBundleCatalogDecipher plain(Stored(AssetBundleCatalogDecipher::kWorkerBytes * 8));
-    plain.WaitFor(1);
+  const auto stored = Stored(AssetBundleCatalogDecipher::kWorkerBytes * 8);
+  const auto expected = Vantor::AssetBundleCatalogMgr::DecryptFileReturnNew(stored);
+  const size_t ends[] = {1, AssetBundleCatalogDecipher::kPieceBytes + 1, AssetBundleCatalogDecipher::kWorkerBytes};
+  for (int round = 0; round < 20; ++round) {
+    const size_t end = ends[round % 3];
+    auto plain = std::make_unique<AssetBundleCatalogDecipher>(stored);
+    const size_t ready = plain->WaitFor(end);
+    ASSERT_GE(ready, end);
+    ASSERT_LE(ready, stored.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + static_cast<long>(ready), plain->bytes().begin())) << end;
+    plain.reset();
   }
 }
 
