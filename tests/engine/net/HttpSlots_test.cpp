@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "HttpTestBase.h"
@@ -41,26 +42,43 @@ class HttpSlotsTest : public HttpTestBase {
     return true;
   }
 
+  std::vector<std::string> Targets() const {
+    std::vector<std::string> targets;
+    for (const auto& request : server.Requests()) targets.push_back(request.target);
+    return targets;
+  }
+
   std::string bytes;
   FaultServer server;
 };
 
+// Proved by order, not by waiting: a transfer that took the slot would hold it (its file stalls),
+// and whatever comes after it in the set would never get through.
 TEST_F(HttpSlotsTest, AWaitingTransferStartsWhenARunningOneEndsWithoutAPump) {
   auto slots = std::make_shared<HttpSlots>(1);
-  std::vector<std::unique_ptr<HttpRequest>> requests;
-  for (int i = 0; i < 3; ++i) {
-    requests.push_back(Fetch(server.Url("/held.bin")));
-    requests.back()->SetSlots(slots).Send(client);
-  }
+  auto held = Fetch(server.Url("/held.bin"));
+  held->SetSlots(slots).Send(client);
+  auto next = Fetch(server.Url("/file.bin"));
+  next->SetSlots(slots).Send(client);
+  auto dropped = Fetch(server.Url("/held.bin?dropped"));
+  dropped->SetSlots(slots).Send(client);
   ASSERT_TRUE(WaitForRequests(1));
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(server.Requests().size(), 1u) << "one slot: the others wait";
-  requests[0]->Abort();
-  ASSERT_TRUE(WaitForRequests(2)) << "the freed slot goes to the next one";
-  requests[2]->Abort();  // a waiting transfer stopped before it began is never sent
-  requests[1]->Abort();
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(server.Requests().size(), 2u);
+
+  // One slot: the others wait, while a request outside the set, sent after them, gets through.
+  auto outside = Fetch(server.Url("/file.bin?outside"));
+  outside->Send(client);
+  ASSERT_TRUE(PumpUntilDone(*outside));
+  EXPECT_FALSE(next->IsDone());
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"/held.bin", "/file.bin?outside"}));
+
+  dropped->Abort();  // a waiting transfer stopped before it began is never sent
+  held->Abort();
+  ASSERT_TRUE(PumpUntilDone(*next)) << "the freed slot goes to the next one";
+  EXPECT_EQ(next->Result(), HttpResult::Success) << next->Error();
+  auto last = Fetch(server.Url("/file.bin?last"));
+  last->SetSlots(slots).Send(client);
+  ASSERT_TRUE(PumpUntilDone(*last)) << "the stopped one took the slot";
+  EXPECT_EQ(Targets(), (std::vector<std::string>{"/held.bin", "/file.bin?outside", "/file.bin", "/file.bin?last"}));
 }
 
 TEST_F(HttpSlotsTest, FinishedFilesRefillTheirSlotsOnTheNetworkSide) {
