@@ -1,5 +1,5 @@
 # The commands of the README. Each installs the Debian packages its job needs first.
-.PHONY: deps deps-build build test demo play asan-test clean
+.PHONY: deps deps-build build test demo play asan-test tsan-test clean
 
 JOBS ?= $(shell nproc)
 
@@ -21,6 +21,13 @@ asan-test: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The tests under the thread sanitizer (suppressions for the uninstrumented test-server library only,
+# set by the test preset).
+tsan-test: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
 
 # The demo builds only what it runs: the player, the content server, the content generator and the
 # sample logic module, and the package builder that publishes an update to it.
