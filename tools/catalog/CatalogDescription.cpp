@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -74,8 +76,11 @@ CatalogDescription::Bundle ReadBundle(const Json& item, size_t i, const std::str
   if (!item.is_object()) Refuse(where + " is not an object");
   CatalogDescription::Bundle bundle;
   bundle.fileName = Text(item, "fileName", true);
-  if (!Vantor::AssetBundleCatalogMgr::IsValidFileName(bundle.fileName) || bundle.fileName.find('.') == std::string::npos)
+  if (!Vantor::AssetBundleCatalogMgr::IsValidRowName(bundle.fileName))
     Refuse(where + ".fileName \"" + bundle.fileName + "\" is not a relative file name with an extension");
+  // Every lookup of the runtime lower-cases the name it asks for: a capital letter is never found.
+  if (std::any_of(bundle.fileName.begin(), bundle.fileName.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+    Refuse(where + ".fileName \"" + bundle.fileName + "\" is not lower case, so no lookup would find it");
   bundle.source = Text(item, "source", false, bundle.fileName);
   if (!IsSafeSource(bundle.source)) Refuse(where + ".source \"" + bundle.source + "\" leaves the bundle folder");
   bundle.fileType = item.contains("fileType") ? FileTypeOf(item["fileType"], bundle.fileName, prefix, where) : 0;
@@ -101,6 +106,41 @@ void CheckLinks(const CatalogDescription& description) {
       for (const std::string& name : *list)
         if (description.IndexOf(name) < 0) Refuse("bundle " + bundle.fileName + " depends on \"" + name + "\", which is not listed");
   }
+}
+
+// The runtime loads a bundle's direct dependencies only, so a row in its own list or a cycle does
+// not hang it, but such a catalog is surely not what was meant.
+void WarnOnSelfAndCycles(CatalogDescription& description) {
+  const auto& bundles = description.bundles;
+  for (const auto& bundle : bundles) {
+    for (const auto* list : {&bundle.dependencies, &bundle.releaseDependencies})
+      if (std::find(list->begin(), list->end(), bundle.fileName) != list->end())
+        description.warnings.push_back("bundle " + bundle.fileName + " depends on itself");
+  }
+  // Depth first over the dependencies; a dependency on a bundle still on the path closes a cycle.
+  enum class Mark { New, OnPath, Done };
+  std::vector<Mark> marks(bundles.size(), Mark::New);
+  std::vector<size_t> path;
+  std::function<void(size_t)> visit = [&](size_t at) {
+    marks[at] = Mark::OnPath;
+    path.push_back(at);
+    for (const std::string& name : bundles[at].dependencies) {
+      const auto next = static_cast<size_t>(description.IndexOf(name));
+      if (next == at) continue;  // told above
+      if (marks[next] == Mark::New) {
+        visit(next);
+        continue;
+      }
+      if (marks[next] != Mark::OnPath) continue;
+      std::string cycle = "dependency cycle:";
+      for (auto it = std::find(path.begin(), path.end(), next); it != path.end(); ++it) cycle += " " + bundles[*it].fileName + " ->";
+      description.warnings.push_back(cycle + " " + bundles[next].fileName);
+    }
+    path.pop_back();
+    marks[at] = Mark::Done;
+  };
+  for (size_t i = 0; i < bundles.size(); ++i)
+    if (marks[i] == Mark::New) visit(i);
 }
 
 }  // namespace
@@ -134,6 +174,7 @@ std::optional<CatalogDescription> CatalogDescription::Parse(std::string_view jso
       description.bundles.push_back(std::move(bundle));
     }
     CheckLinks(description);
+    WarnOnSelfAndCycles(description);
     return description;
   } catch (const Fault& fault) {
     if (error) *error = fault.text;

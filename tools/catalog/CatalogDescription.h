@@ -2,7 +2,8 @@
 // The catalog builder's input: a small JSON description of one catalog (channel, local version,
 // optional hot-fix name, and per bundle its catalog file name, source file, category, protection
 // kind and parameter, dependencies, release dependencies and whether it ships with the
-// application). Parsing checks the shape, every name and every dependency before anything is read.
+// application). Parsing checks the shape, every name (lower case, with an extension) and every
+// dependency before anything is read, and notes self-dependencies and cycles as warnings.
 //   {"channel": "debug", "localVersion": "1.0.0", "hotfix": "hf", "prefix": "",
 //    "bundles": [{"fileName": "ui/main.assetbundle", "source": "main.bin", "fileType": "UI",
 //                 "protection": "xor", "parameter": 90, "dependencies": ["common.assetbundle"],
@@ -35,6 +36,8 @@ class CatalogDescription {
   std::optional<std::string> hotfix;
   std::string prefix;
   std::vector<Bundle> bundles;
+  // What Parse found doubtful but buildable: a bundle depending on itself, dependency cycles.
+  std::vector<std::string> warnings;
 
   // nullopt with the first fault in *error ("description: <field> <problem>").
   static std::optional<CatalogDescription> Parse(std::string_view json, std::string* error = nullptr);

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   std::string error;
   auto description = catalog::CatalogDescription::Parse(*json, &error);
   if (!description) return Failure(error);
+  for (const std::string& warning : description->warnings) std::fprintf(stderr, "vantor-catalog: warning: %s\n", warning.c_str());
   catalog::BuildOptions build;
   build.bundleFolder = (*options)["--bundles"];
   build.outputFolder = (*options)["--out"];

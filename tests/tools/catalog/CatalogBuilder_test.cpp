@@ -107,12 +107,35 @@ TEST(CatalogDescription, RefusesBadShapesNamesAndLinks) {
        "description: bundles[0].protection \"rot13\" is not null, offset, xor or des"},
       {R"({"channel": "c", "localVersion": "1", "bundles": [{"fileName": "a.ab", "fileType": "Boat"}]})",
        "description: bundles[0].fileType \"Boat\" is not a category"},
+      {R"({"channel": "c", "localVersion": "1", "bundles": [{"fileName": "UI/Main.assetbundle"}]})",
+       "description: bundles[0].fileName \"UI/Main.assetbundle\" is not lower case, so no lookup would find it"},
+      {R"({"channel": "c", "localVersion": "1", "bundles": [{"fileName": "ui/main"}]})",
+       "description: bundles[0].fileName \"ui/main\" is not a relative file name with an extension"},
   };
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(CatalogDescription::Parse(c.json, &error)) << c.json;
     EXPECT_EQ(error, c.fault);
   }
+}
+
+TEST(CatalogDescription, WarnsOnSelfDependenciesAndCyclesAndBuildsThem) {
+  auto description = CatalogDescription::Parse(R"({"channel": "c", "localVersion": "1", "bundles": [
+    {"fileName": "self.ab", "dependencies": ["self.ab"]},
+    {"fileName": "a.ab", "dependencies": ["b.ab"]}, {"fileName": "b.ab", "dependencies": ["a.ab"]},
+    {"fileName": "c.ab", "dependencies": ["d.ab"]}, {"fileName": "d.ab", "dependencies": ["e.ab"]},
+    {"fileName": "e.ab", "dependencies": ["c.ab"], "releaseDependencies": ["e.ab"]},
+    {"fileName": "f.ab", "dependencies": ["a.ab", "c.ab"], "releaseDependencies": ["a.ab"]}]})");
+  ASSERT_TRUE(description);
+  EXPECT_EQ(description->warnings, (std::vector<std::string>{
+                                       "bundle self.ab depends on itself",
+                                       "bundle e.ab depends on itself",
+                                       "dependency cycle: a.ab -> b.ab -> a.ab",
+                                       "dependency cycle: c.ab -> d.ab -> e.ab -> c.ab",
+                                   }));
+  auto plain = CatalogDescription::Parse(kDescription);
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->warnings.empty());
 }
 
 }  // namespace

@@ -101,6 +101,10 @@ bool AssetBundleCatalogMgr::IsValidFileName(std::string_view fileName) {
   }
 }
 
+bool AssetBundleCatalogMgr::IsValidRowName(std::string_view fileName) {
+  return fileName.find('.') != std::string_view::npos && IsValidFileName(fileName);
+}
+
 std::string AssetBundleCatalogMgr::DigestAddress() {
   return FileSystemSetting::GetAssetUrl() + FileSystemSetting::GetFileSystemNameMd5Runtime();
 }
@@ -285,7 +289,7 @@ void AssetBundleCatalogMgr::LoadLocalFileList() {
     std::string_view line(text.data() + start, end - start);
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
-    mLocalFileList.insert(std::string(line));
+    if (!line.empty()) mLocalFileList.insert(std::string(line));  // an empty line (the last one's end) names nothing
     start = end + 1;
   }
 }

@@ -108,6 +108,9 @@ class AssetBundleCatalogMgr {
   // The checks a name from the catalog or the server passes before it becomes a path.
   static bool IsValidMd5(std::string_view text);
   static bool IsValidFileName(std::string_view fileName);
+  // A row's fileName: a valid file name with a "." somewhere (fileNameWithMd5 inserts the digest
+  // before the last one).
+  static bool IsValidRowName(std::string_view fileName);
   static std::string DigestAddress();
   static std::string CatalogAddress();
 

@@ -74,7 +74,7 @@ void AssetBundleCatalogReader::ReadRows(AssetBundleCatalogDecipher& plain) {
   mNames.Reserve(rows);
   for (size_t i = 0; i < rows; ++i) {
     InfoPtr info = ReadRow(plain, at);
-    if (!AssetBundleCatalogMgr::IsValidMd5(info->md5) || !AssetBundleCatalogMgr::IsValidFileName(info->fileName)) {
+    if (!AssetBundleCatalogMgr::IsValidMd5(info->md5) || !AssetBundleCatalogMgr::IsValidRowName(info->fileName)) {
       engine::Log::Error(fmt::format("[error] catalog row {} left out: fileName={}, md5={}", i, info->fileName, info->md5));
       mAt.push_back(nullptr);
       continue;

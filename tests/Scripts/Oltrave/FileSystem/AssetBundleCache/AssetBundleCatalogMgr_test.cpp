@@ -223,13 +223,17 @@ TEST_F(CatalogLoadTest, HostileRowsAreLeftOutAndPositionsStayTrue) {
       {"ok/lower.assetbundle", "0123456789abcdef0123456789abcdef", 10},
       {"ok/path.assetbundle", "../../../../etc/passwd", 10},
       {"ok/dep.assetbundle", FakeMd5(8), 10, 0, Info::EscryptType::Null, 0, {1, 99, -1}},
+      {"ok.folder/nodot", FakeMd5(9), 10},  // a dot in a folder only is a name with an extension
+      {"ok/nodot", FakeMd5(10), 10},        // no "." anywhere: no name with its digest, no address
   };
   const auto stored = Encipher(PlainCatalog(rows));
   ServeRemote(stored, Md5(stored));
   Catalog target;
   Load(target);
-  EXPECT_EQ(Names(target), (std::vector<std::string>{"ok/first.assetbundle", "ok/second.assetbundle", "ok/dep.assetbundle"}));
-  EXPECT_EQ(log.CountPrefix("[error] catalog row "), 5u);
+  EXPECT_EQ(Names(target), (std::vector<std::string>{"ok/first.assetbundle", "ok/second.assetbundle", "ok/dep.assetbundle",
+                                                     "ok.folder/nodot"}));
+  EXPECT_EQ(log.CountPrefix("[error] catalog row "), 6u);
+  EXPECT_TRUE(log.Has(engine::LogLevel::Error, "[error] catalog row 9 left out: fileName=ok/nodot, md5=" + FakeMd5(10)));
   const Info* first = target.infoList().Find("ok/first.assetbundle");
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(first->depList.size(), 1u);
@@ -415,6 +419,7 @@ TEST_F(CatalogLoadTest, FreshInstallMakesTheCacheFolderAndReadsTheShippedList) {
   EXPECT_EQ(Names(target), std::vector<std::string>{"remote.assetbundle"});
   EXPECT_TRUE(target.localFileList().count("a_md5_X.assetbundle"));
   EXPECT_TRUE(target.localFileList().count("b_md5_Y.assetbundle"));
+  EXPECT_EQ(target.localFileList().size(), 2u);  // the line end after the last name makes no "" name
   EXPECT_TRUE(fs::exists(writable / "___Cache" / Md5(remote)));
   EXPECT_TRUE(target.fileExistCache().inited());
 }
