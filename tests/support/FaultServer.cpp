@@ -19,6 +19,7 @@
 #include "engine/net/ByteRange.h"
 
 namespace testing_support {
+
 namespace {
 
 using engine::net::ByteRange;
@@ -96,7 +97,21 @@ class WideServer : public httplib::Server {
   void WidenBacklog() { ::listen(svr_sock_, kListenBacklog); }
 };
 
+// A fault with one field set.
+template <class Value>
+Fault With(Value Fault::*field, Value value) {
+  Fault fault;
+  fault.*field = value;
+  return fault;
+}
+
 }  // namespace
+
+Fault Fault::Status(int status) { return With(&Fault::status, status); }
+Fault Fault::Reset() { return With(&Fault::reset, true); }
+Fault Fault::Delay(int milliseconds) { return With(&Fault::delayMs, milliseconds); }
+Fault Fault::TruncateAt(int64_t bytes) { return With(&Fault::truncateAt, bytes); }
+Fault Fault::StallAt(int64_t bytes) { return With(&Fault::stallAt, bytes); }
 
 FaultServer::FaultServer() = default;
 

@@ -36,6 +36,13 @@ struct Fault {
                              // they do not come within 5 s, answer 503 (proves parallel clients)
   int trickleMs = -1;        // send the body one byte at a time, this many ms apart
   int times = -1;            // applies to the first N matching requests only; -1 = every one
+
+  // The faults tests use one at a time, ready-made for tables of cases.
+  static Fault Status(int status);
+  static Fault Reset();
+  static Fault Delay(int milliseconds);
+  static Fault TruncateAt(int64_t bytes);
+  static Fault StallAt(int64_t bytes);
 };
 
 struct LoggedRequest {

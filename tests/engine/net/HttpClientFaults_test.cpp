@@ -145,33 +145,17 @@ TEST_P(HttpClientFailureTest, EndsInItsResultClass) {
   EXPECT_TRUE(request->Body().empty());
 }
 
-Fault StatusFault(int status) {
-  Fault f;
-  f.status = status;
-  return f;
-}
-Fault TruncateFault(int64_t at) {
-  Fault f;
-  f.truncateAt = at;
-  return f;
-}
-Fault ResetFault() {
-  Fault f;
-  f.reset = true;
-  return f;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Faults, HttpClientFailureTest,
-    ::testing::Values(FailureCase{"NotFound", StatusFault(404), false, HttpResult::ProtocolError, "404"},
-                      FailureCase{"ServerErrorToFile", StatusFault(500), true, HttpResult::ProtocolError, "500"},
-                      FailureCase{"TruncatedInMemory", TruncateFault(1000), false, HttpResult::DataProcessingError,
+    ::testing::Values(FailureCase{"NotFound", Fault::Status(404), false, HttpResult::ProtocolError, "404"},
+                      FailureCase{"ServerErrorToFile", Fault::Status(500), true, HttpResult::ProtocolError, "500"},
+                      FailureCase{"TruncatedInMemory", Fault::TruncateAt(1000), false, HttpResult::DataProcessingError,
                                   "truncated"},
-                      FailureCase{"TruncatedToFile", TruncateFault(100 * 1024), true,
+                      FailureCase{"TruncatedToFile", Fault::TruncateAt(100 * 1024), true,
                                   HttpResult::DataProcessingError, "truncated"},
-                      FailureCase{"TruncatedBeforeAnyByte", TruncateFault(0), true, HttpResult::DataProcessingError,
+                      FailureCase{"TruncatedBeforeAnyByte", Fault::TruncateAt(0), true, HttpResult::DataProcessingError,
                                   "truncated"},
-                      FailureCase{"Reset", ResetFault(), true, HttpResult::ConnectionError, "Recv failure"}),
+                      FailureCase{"Reset", Fault::Reset(), true, HttpResult::ConnectionError, "Recv failure"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpClientFaultsTest, MissingFileIsProtocolError) {
@@ -185,7 +169,7 @@ TEST_F(HttpClientFaultsTest, MissingFileIsProtocolError) {
 
 TEST_F(HttpClientFaultsTest, ProtocolErrorLeavesAResumableFileAlone) {
   auto path = dir.Write("part.bin", big.substr(0, 1000));
-  server.SetFault("/big.bin", StatusFault(503));
+  server.SetFault("/big.bin", Fault::Status(503));
   auto request = Fetch(server.Url("/big.bin"));
   request->SetBodyFileResume(path).Send(client);
   ASSERT_TRUE(PumpUntilDone(*request));
@@ -227,9 +211,7 @@ TEST_F(HttpClientFaultsTest, CorruptedBytesArriveAsSuccessButTheDigestTellsThem)
 }
 
 TEST_F(HttpClientFaultsTest, TimeOutFailsADelayedAnswerWithinItsBound) {
-  Fault fault;
-  fault.delayMs = 20000;
-  server.SetFault("/small.txt", fault);
+  server.SetFault("/small.txt", Fault::Delay(20000));
   auto request = HttpRequest::Get(server.Url("/small.txt"));
   request->SetTimeout(1).Send(client);
   auto start = std::chrono::steady_clock::now();
@@ -243,9 +225,7 @@ TEST_F(HttpClientFaultsTest, TimeOutFailsADelayedAnswerWithinItsBound) {
 }
 
 TEST_F(HttpClientFaultsTest, TimeOutAlsoEndsAPumpedRequest) {
-  Fault fault;
-  fault.delayMs = 20000;
-  server.SetFault("/small.txt", fault);
+  server.SetFault("/small.txt", Fault::Delay(20000));
   auto request = HttpRequest::Get(server.Url("/small.txt"));
   request->SetTimeout(1).Send(client);
   ASSERT_TRUE(PumpUntilDone(*request, 4000ms));
@@ -254,9 +234,7 @@ TEST_F(HttpClientFaultsTest, TimeOutAlsoEndsAPumpedRequest) {
 }
 
 TEST_F(HttpClientFaultsTest, StallTimeOutFailsATransferThatStopsSending) {
-  Fault fault;
-  fault.stallAt = 4096;
-  server.SetFault("/big.bin", fault);
+  server.SetFault("/big.bin", Fault::StallAt(4096));
   auto request = HttpRequest::Get(server.Url("/big.bin"));
   request->SetStallTimeout(1).SetBodyFile(dir / "big.bin").Send(client);
   ASSERT_TRUE(PumpUntilDone(*request, 4000ms));
@@ -267,9 +245,7 @@ TEST_F(HttpClientFaultsTest, StallTimeOutFailsATransferThatStopsSending) {
 }
 
 TEST_F(HttpClientFaultsTest, ProgressIsPublishedWhileTheBodyArrives) {
-  Fault fault;
-  fault.stallAt = 5000;
-  server.SetFault("/big.bin", fault);
+  server.SetFault("/big.bin", Fault::StallAt(5000));
   auto request = HttpRequest::Get(server.Url("/big.bin"));
   request->Send(client);
   auto deadline = std::chrono::steady_clock::now() + 4s;
@@ -449,9 +425,7 @@ TEST_F(HttpClientFaultsTest, ARequestIsSentOnlyOnce) {
 }
 
 TEST_F(HttpClientFaultsTest, AbortEndsAtOnceAndStopsWritingTheFile) {
-  Fault fault;
-  fault.stallAt = 8192;
-  server.SetFault("/big.bin", fault);
+  server.SetFault("/big.bin", Fault::StallAt(8192));
   bool called = false;
   auto path = dir / "big.bin";
   auto request = HttpRequest::Get(server.Url("/big.bin"));
@@ -474,9 +448,7 @@ TEST_F(HttpClientFaultsTest, AbortEndsAtOnceAndStopsWritingTheFile) {
 }
 
 TEST_F(HttpClientFaultsTest, DestroyingRunningRequestsIsSafe) {
-  Fault fault;
-  fault.stallAt = 1000;
-  server.SetFault("/big.bin", fault);
+  server.SetFault("/big.bin", Fault::StallAt(1000));
   bool called = false;
   for (int i = 0; i < 5; ++i) {
     auto request = HttpRequest::Get(server.Url("/big.bin"));
@@ -528,9 +500,7 @@ TEST_F(HttpClientFaultsTest, ACallbackMaySendTheNextRequest) {
 }
 
 TEST_F(HttpClientFaultsTest, DestroyingTheClientEndsItsRunningRequests) {
-  Fault fault;
-  fault.stallAt = 100;
-  server.SetFault("/big.bin", fault);
+  server.SetFault("/big.bin", Fault::StallAt(100));
   auto request = HttpRequest::Get(server.Url("/big.bin"));
   {
     HttpClient own;

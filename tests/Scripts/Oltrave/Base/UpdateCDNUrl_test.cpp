@@ -19,22 +19,6 @@ namespace {
 
 constexpr const char* kProbe = "/CheckNetConnection.txt";
 
-Fault Status(int status) {
-  Fault fault;
-  fault.status = status;
-  return fault;
-}
-Fault Reset() {
-  Fault fault;
-  fault.reset = true;
-  return fault;
-}
-Fault Delay(int ms) {
-  Fault fault;
-  fault.delayMs = ms;
-  return fault;
-}
-
 class UpdateCDNUrlTest : public EngineTest {
  protected:
   UpdateCDNUrlTest() {
@@ -109,7 +93,7 @@ TEST_F(UpdateCDNUrlTest, FailingServersAreSkippedInOrder) {
     const char* what;
     Fault fault;
   };
-  const Case cases[] = {{"HTTP error", Status(404)}, {"reset", Reset()}};
+  const Case cases[] = {{"HTTP error", Fault::Status(404)}, {"reset", Fault::Reset()}};
   for (const Case& c : cases) {
     a.ClearLog();
     b.ClearLog();
@@ -125,7 +109,7 @@ TEST_F(UpdateCDNUrlTest, FailingServersAreSkippedInOrder) {
 TEST_F(UpdateCDNUrlTest, WhenNoneAnswersTheAddressKeepsItsValue) {
   Cdn("http://kept.example");
   ASSERT_TRUE(Probe());
-  a.SetFault(kProbe, Status(500));
+  a.SetFault(kProbe, Fault::Status(500));
   b.Stop();
   Cdn(a.Url() + "\n" + b.Url());
   ASSERT_TRUE(Probe());
@@ -134,7 +118,7 @@ TEST_F(UpdateCDNUrlTest, WhenNoneAnswersTheAddressKeepsItsValue) {
 }
 
 TEST_F(UpdateCDNUrlTest, CrlfLineEndsGiveTheSameAddresses) {
-  a.SetFault(kProbe, Status(503));
+  a.SetFault(kProbe, Fault::Status(503));
   Cdn(a.Url() + "\r\n" + b.Url() + "\r\n");
   ASSERT_TRUE(Probe());
   EXPECT_EQ(BaseAppSetting::CDN_URL(), b.Url());
@@ -143,7 +127,7 @@ TEST_F(UpdateCDNUrlTest, CrlfLineEndsGiveTheSameAddresses) {
 }
 
 TEST_F(UpdateCDNUrlTest, ASilentServerIsGivenUpAfterThreeSeconds) {
-  a.SetFault(kProbe, Delay(8000));
+  a.SetFault(kProbe, Fault::Delay(8000));
   Cdn(a.Url() + "\n" + b.Url());
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(Probe(7));
