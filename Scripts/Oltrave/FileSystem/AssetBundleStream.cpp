@@ -166,7 +166,7 @@ std::string AssetBundleStream::GetIconStreamName(const std::string& key) {
   try {
     return BaseUtil::MD5Service(Lower(key));
   } catch (const std::exception& e) {
-    engine::Log::Info(e.what());
+    engine::Log::Info(engine::LogSafe(e.what()));
     return key;
   }
 }
@@ -198,7 +198,7 @@ void AssetBundleStream::_LoadSceneAsync(std::shared_ptr<AsyncBundleSceneLoader> 
   if (row) AddMainAssetKey(key);
   FileSystemMgr* host = FileSystemMgr::Get();
   if (!host) {
-    engine::Log::Error("LoadSceneAsync: no FileSystemMgr (the root object is missing), scene:" + key);
+    engine::Log::Error("LoadSceneAsync: no FileSystemMgr (the root object is missing), scene:" + engine::LogSafe(key));
     sceneLoader->isLoading = false;
     return;
   }
@@ -224,7 +224,7 @@ engine::Routine AssetBundleStream::CoLoadScene(std::shared_ptr<AsyncBundleSceneL
   std::vector<std::string> scenes = usable ? info->assetBundle->GetAllScenePaths() : std::vector<std::string>{};
   // A bundle without a scene fails like one that did not open, instead of leaving the loader waiting.
   if (scenes.empty()) {
-    engine::Log::Error("加载场景失败:" + key);
+    engine::Log::Error("加载场景失败:" + engine::LogSafe(key));
     sceneLoader->isLoading = false;
     co_return;
   }

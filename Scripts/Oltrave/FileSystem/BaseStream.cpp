@@ -7,7 +7,7 @@ namespace Vantor {
 
 void BaseStream::Init(engine::SceneObject* rootObj) {
   (void)rootObj;
-  engine::Log::Info("CDN=" + FileSystemSetting::GetCDN() + "asset");
+  engine::Log::Info("CDN=" + engine::LogSafe(FileSystemSetting::GetCDN()) + "asset");
 }
 
 engine::Routine BaseStream::LoadFileSystem() { co_await engine::wait::NextFrame(); }

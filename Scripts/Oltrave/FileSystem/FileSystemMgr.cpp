@@ -37,7 +37,7 @@ void FileSystemMgr::LoadLogin() { LoadScene(LOGIN_SCENE); }
 
 void FileSystemMgr::LoadScene(const std::string& name) {
   engine::Scenes::LoadAsync(name);
-  engine::Log::Info("LoadScene:" + name);
+  engine::Log::Info("LoadScene:" + engine::LogSafe(name));
 }
 
 }  // namespace Vantor

@@ -35,11 +35,11 @@ void FileSystemSetting::LoadCDNList() {
   }
   if (mCDNList.empty()) mCDNList.push_back(defaultCdnBase);
   mCDN = mCDNList.front();
-  engine::Log::Info("[cdn]init cdn:" + *mCDN);
+  engine::Log::Info("[cdn]init cdn:" + engine::LogSafe(*mCDN));
   if (FilePrefs::FileHasKey(FilePrefs::OVERRIDE_CDN)) {
     mCDN = FilePrefs::FildGetKeyString(FilePrefs::OVERRIDE_CDN);
     cdnOverrided = true;
-    engine::Log::Info("[cdn]override cdn:" + *mCDN);
+    engine::Log::Info("[cdn]override cdn:" + engine::LogSafe(*mCDN));
   }
   if (FilePrefs::FileHasKey(FilePrefs::HOTFIX_NAME)) {
     std::string name = FilePrefs::FildGetKeyString(FilePrefs::HOTFIX_NAME);

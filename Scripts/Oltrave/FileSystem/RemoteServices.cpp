@@ -16,7 +16,7 @@ RemoteServices::RemoteServices(std::string chanelName)
     engine::Log::Error("RemoteServices: hot-fix name refused: " + kessa::NameCheck::Quote(hotfix));
   else if (!hotfix.empty())
     _clientVersion += "." + hotfix;
-  engine::Log::Info(_urlPrefix + "/" + _chanelName + "/" + _platform + "/" + _clientVersion + "/");
+  engine::Log::Info(engine::LogSafe(_urlPrefix + "/" + _chanelName + "/" + _platform + "/" + _clientVersion + "/"));
 }
 
 std::string RemoteServices::GetRemoteMainURL(const std::string& fileName) {

@@ -45,7 +45,7 @@ engine::Asset* StreamMgr::GetCached(std::string_view key, const engine::Type& ty
     return builtin.get();
   }
   mCachedAssetList.insert_or_assign(owned, Cached{{}, true});
-  if (logFailure) engine::Log::Error("GetAsset failed:" + owned);
+  if (logFailure) engine::Log::Error("GetAsset failed:" + engine::LogSafe(owned));
   return nullptr;
 }
 

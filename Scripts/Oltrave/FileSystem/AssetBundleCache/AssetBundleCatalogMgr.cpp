@@ -181,17 +181,17 @@ AssetBundleCatalogMgr::Bytes AssetBundleCatalogMgr::SyncHttp(const std::string& 
     request->WaitBlocking();
     if (request->Result() != engine::net::HttpResult::Success) {
       const std::string error = request->Error().empty() ? "unknown" : request->Error();
-      engine::Log::Warning("SyncHttp error:" + url + "," + error);
+      engine::Log::Warning("SyncHttp error:" + engine::LogSafe(url) + "," + engine::LogSafe(error));
       return std::nullopt;
     }
     std::vector<uint8_t> body(request->Body().begin(), request->Body().end());
     if (md5 && BaseUtil::CalcFileMd5(body) != *md5) {
-      engine::Log::Error("SyncHttp md5 error:" + url);
+      engine::Log::Error("SyncHttp md5 error:" + engine::LogSafe(url));
       return std::nullopt;
     }
     return body;
   } catch (const std::exception& e) {
-    engine::Log::Error(std::string("SyncHttp failed:") + url + ", " + e.what());
+    engine::Log::Error("SyncHttp failed:" + engine::LogSafe(url) + ", " + engine::LogSafe(e.what()));
     return std::nullopt;
   }
 }
@@ -214,14 +214,14 @@ AssetBundleCatalogMgr::Bytes AssetBundleCatalogMgr::SyncLoadFromDisk(const std::
                                                                      const std::optional<std::string>& md5) {
   auto bytes = engine::files::ReadBytes(url);
   if (!bytes) {
-    engine::Log::Error("SyncLoadFromDisk failed:" + url + ", the file cannot be read");
+    engine::Log::Error("SyncLoadFromDisk failed:" + engine::LogSafe(url) + ", the file cannot be read");
     return std::nullopt;
   }
   if (md5 && BaseUtil::CalcFileMd5(*bytes) != *md5) {
-    engine::Log::Error("SyncHttp md5 error:" + url);
+    engine::Log::Error("SyncHttp md5 error:" + engine::LogSafe(url));
     return std::nullopt;
   }
-  engine::Log::Info("SyncLoadFromDisk success:" + url);
+  engine::Log::Info("SyncLoadFromDisk success:" + engine::LogSafe(url));
   return bytes;
 }
 
@@ -242,7 +242,7 @@ std::string AssetBundleCatalogMgr::SyncLoadFromStreamingAssetsText(const std::st
 }
 
 void AssetBundleCatalogMgr::WriteCache(const std::string& path, const std::vector<uint8_t>& bytes) {
-  if (!engine::files::WriteAtomic(path, bytes)) engine::Log::Error("catalog cache write failed:" + path);
+  if (!engine::files::WriteAtomic(path, bytes)) engine::Log::Error("catalog cache write failed:" + engine::LogSafe(path));
 }
 
 void AssetBundleCatalogMgr::CopyFromStreamingAssetToDisk(const std::string& url, const std::string& md5) {
@@ -252,9 +252,9 @@ void AssetBundleCatalogMgr::CopyFromStreamingAssetToDisk(const std::string& url,
     Bytes bytes = SyncLoadFromStreamingAssets(url, md5);
     if (!bytes) return;
     if (!engine::files::WriteAtomic(target, *bytes)) throw std::ios_base::failure("cannot write " + target);
-    engine::Log::Info("CopyFromStreamingAssetToDisk success:" + url + ", md5=" + md5);
+    engine::Log::Info("CopyFromStreamingAssetToDisk success:" + engine::LogSafe(url) + ", md5=" + engine::LogSafe(md5));
   } catch (const std::exception&) {
-    engine::Log::Error("CopyFromStreamingAssetToDisk failed:" + url);
+    engine::Log::Error("CopyFromStreamingAssetToDisk failed:" + engine::LogSafe(url));
   }
 }
 
@@ -320,7 +320,7 @@ bool AssetBundleCatalogMgr::IsCatalogChanged() {
 std::optional<std::string> AssetBundleCatalogMgr::RemoteDigestOf(const std::string& text) {
   if (text.empty()) return std::nullopt;
   if (IsValidMd5(text)) return text;
-  engine::Log::Error("[error] catalog digest is not an MD5 text, ignored:" + text.substr(0, 64));
+  engine::Log::Error("[error] catalog digest is not an MD5 text, ignored:" + engine::LogSafe(text.substr(0, 64)));
   return std::nullopt;
 }
 
@@ -328,7 +328,7 @@ AssetBundleCatalogMgr::Bytes AssetBundleCatalogMgr::CachedCatalog(const std::str
   if (!engine::files::IsFile(path)) return std::nullopt;
   Bytes bytes = engine::files::ReadBytes(path);
   if (bytes && BaseUtil::CalcFileMd5(*bytes) == digest) return bytes;
-  engine::Log::Error("[error] cached catalog damaged, removed:" + path);
+  engine::Log::Error("[error] cached catalog damaged, removed:" + engine::LogSafe(path));
   engine::files::RemoveFile(path);
   return std::nullopt;
 }
@@ -385,7 +385,7 @@ engine::Routine AssetBundleCatalogMgr::LoadFileSystem() {
     std::string shippedDigest = SyncLoadFromStreamingAssetsText(ShippedPath(DIGEST_NAME));
     if (!shippedDigest.empty()) catalog = SyncLoadFromStreamingAssets(ShippedPath(CATALOG_NAME), shippedDigest);
   } else {
-    engine::Log::Info("fsmd5url=" + digestAddress);
+    engine::Log::Info("fsmd5url=" + engine::LogSafe(digestAddress));
     const std::string cachePath = AssetBundleFileInfo::GetDiskFileUrl(*remote);
     catalog = CachedCatalog(cachePath, *remote);
     if (!catalog) {
@@ -394,7 +394,7 @@ engine::Routine AssetBundleCatalogMgr::LoadFileSystem() {
     }
     if (!catalog) {
       const std::string catalogAddress = CatalogAddress();
-      engine::Log::Info("fsurl=" + catalogAddress);
+      engine::Log::Info("fsurl=" + engine::LogSafe(catalogAddress));
       auto request = SendGet(catalogAddress + BaseUtil::TimeStamp());
       const auto catalogRunning = [&] { return !life.expired() && request->keepWaiting(); };
       co_await engine::wait::While(catalogRunning);
@@ -436,7 +436,8 @@ std::string Lower(std::string text) {
 AssetBundleFileInfo* AssetBundleCatalogMgr::FindInfo(const std::string& abName) {
   if (AssetBundleFileInfo* info = mInfoDic.Find(abName)) return info;
   const std::string special = StreamMgr::CheckInstance() ? StreamMgr::instance->lastSpecialName : "";
-  engine::Log::Warning(fmt::format("AssetBundleInfoListMgr find failed:{0}, {1}", abName, special));
+  engine::Log::Warning(fmt::format("AssetBundleInfoListMgr find failed:{0}, {1}", engine::LogSafe(abName),
+                                   engine::LogSafe(special)));
   return nullptr;
 }
 
@@ -520,7 +521,7 @@ void AssetBundleCatalogMgr::ReleaseUnused() {
   const int markId = MarkProtected();
   for (const InfoPtr& info : mInfoList) {
     if (!IsReleasable(*info, markId)) continue;
-    const std::string line = "[release]unload ab:" + info->fileName;
+    const std::string line = "[release]unload ab:" + engine::LogSafe(info->fileName);
     PerformanceRecorder::Begin(line);
     info->Unload();
     PerformanceRecorder::End();
@@ -541,7 +542,7 @@ engine::Routine AssetBundleCatalogMgr::CoReleaseUnused() {
   const std::vector<AssetBundleFileInfo*> walk = mWaitingReleaseABList;
   for (AssetBundleFileInfo* info : walk) {
     if (!info->isWaitingRelease) continue;  // loaded again since it was picked
-    PerformanceRecorder::Begin("Release ab UnloadAsync:" + info->fileName);
+    PerformanceRecorder::Begin("Release ab UnloadAsync:" + engine::LogSafe(info->fileName));
     info->Unload();
     PerformanceRecorder::End();
     info->unloadOperation.reset();

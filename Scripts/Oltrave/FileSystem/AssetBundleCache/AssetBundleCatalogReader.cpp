@@ -75,7 +75,8 @@ void AssetBundleCatalogReader::ReadRows(AssetBundleCatalogDecipher& plain) {
   for (size_t i = 0; i < rows; ++i) {
     InfoPtr info = ReadRow(plain, at);
     if (!AssetBundleCatalogMgr::IsValidMd5(info->md5) || !AssetBundleCatalogMgr::IsValidRowName(info->fileName)) {
-      engine::Log::Error(fmt::format("[error] catalog row {} left out: fileName={}, md5={}", i, info->fileName, info->md5));
+      engine::Log::Error(fmt::format("[error] catalog row {} left out: fileName={}, md5={}", i, engine::LogSafe(info->fileName),
+                                     engine::LogSafe(info->md5)));
       mAt.push_back(nullptr);
       continue;
     }
@@ -152,7 +153,8 @@ void AssetBundleCatalogReader::FinishLinks() {
   std::stable_sort(mFaults.begin(), mFaults.end(), [](const Fault& a, const Fault& b) { return a.row < b.row; });
   for (const Fault& fault : mFaults) {
     if (unlinked(fault.owner)) continue;
-    engine::Log::Error(fmt::format("[error] catalog dependency {} of {} is not a row", fault.position, fault.owner->fileName));
+    engine::Log::Error(fmt::format("[error] catalog dependency {} of {} is not a row", fault.position,
+                                   engine::LogSafe(fault.owner->fileName)));
   }
   mFaults.clear();
 }

@@ -193,7 +193,7 @@ nlohmann::ordered_json AssetBundleFileInfo::ToJson(const std::vector<std::shared
 std::string AssetBundleFileInfo::GetFileNameWithMd5() const {
   size_t dot = fileName.find_last_of('.');
   if (dot == std::string::npos) {
-    engine::Log::Error("GetFileNameWithMd5 is wrong:" + fileName);
+    engine::Log::Error("GetFileNameWithMd5 is wrong:" + engine::LogSafe(fileName));
     return "";
   }
   std::string name;
@@ -281,7 +281,7 @@ void AssetBundleFileInfo::RemoveTempFiles() {
     if (digest.empty() || (name.starts_with("tmp_") && TempWriters().count(std::string(digest)) > 0)) continue;
     std::error_code removed;
     fs::remove(it->path(), removed);  // a link goes itself, its target is not touched
-    if (removed) engine::Log::Warning("[AssetBundleFileInfo]temporary file not removed:" + it->path().string());
+    if (removed) engine::Log::Warning("[AssetBundleFileInfo]temporary file not removed:" + engine::LogSafe(it->path().string()));
   }
 }
 
@@ -293,7 +293,7 @@ bool AssetBundleFileInfo::WriteSync(const std::string& md5, int offset, int size
                       static_cast<size_t>(size) <= bytes.size() - static_cast<size_t>(offset);
   const char* data = reinterpret_cast<const char*>(bytes.data()) + (inside ? offset : 0);
   if (inside && engine::files::WriteAtomic(path, std::string_view(data, static_cast<size_t>(size)))) return true;
-  engine::Log::Error("[AssetBundleFileInfo]File write to disk failed:" + path);
+  engine::Log::Error("[AssetBundleFileInfo]File write to disk failed:" + engine::LogSafe(path));
   return false;
 }
 
@@ -341,13 +341,14 @@ void AssetBundleFileInfo::FinishRequest() {
   const std::string url = webRequest->Url();
   if (webRequest->Result() != engine::net::HttpResult::Success) {
     dwnloadStatus = EDwnloadStatus::LoadFailed;
-    errorMsg = "[AssetBundleFileInfo]dwnload failed:" + url + ", size=" + std::to_string(size) + ", " + webRequest->Error();
+    errorMsg = "[AssetBundleFileInfo]dwnload failed:" + engine::LogSafe(url) + ", size=" + std::to_string(size) + ", " +
+               engine::LogSafe(webRequest->Error());
     engine::Log::Error(errorMsg);
     return;
   }
   if (!Exists(tempFileUrl_)) {
     dwnloadStatus = EDwnloadStatus::LoadFailed;
-    errorMsg = "[AssetBundleFileInfo]dwnload failed file not exist:" + url;
+    errorMsg = "[AssetBundleFileInfo]dwnload failed file not exist:" + engine::LogSafe(url);
     engine::Log::Error(errorMsg);
     return;
   }
@@ -356,8 +357,8 @@ void AssetBundleFileInfo::FinishRequest() {
     LoadFromDisk();
   } catch (const std::exception& e) {
     dwnloadStatus = EDwnloadStatus::LoadFailed;
-    errorMsg = "[AssetBundleFileInfo]dwnload move temp file failed :" + url + ", size=" + std::to_string(size) +
-               ", error=" + e.what();
+    errorMsg = "[AssetBundleFileInfo]dwnload move temp file failed :" + engine::LogSafe(url) +
+               ", size=" + std::to_string(size) + ", error=" + engine::LogSafe(e.what());
     engine::Log::Error(errorMsg);
   }
 }
@@ -369,14 +370,15 @@ bool AssetBundleFileInfo::VerifyAndStore(const std::string& url) {
       webRequest->Md5().empty() ? BaseUtil::GetFileMd5FromStream(temp) : Upper(webRequest->Md5());
   if (digest != md5) {
     dwnloadStatus = EDwnloadStatus::LoadFailed;
-    errorMsg = "[AssetBundleFileInfo]dwnload file failed MD5 not equal:net" + digest + ", espect=" + md5;
+    errorMsg = "[AssetBundleFileInfo]dwnload file failed MD5 not equal:net" + digest + ", espect=" + engine::LogSafe(md5);
     engine::Log::Error(errorMsg);
     RemoveQuietly(temp);
     return false;
   }
   fs::rename(temp, GetDiskFileUrl(md5));
   if (FileSystemSetting::showAssetDownloadLog)
-    engine::Log::Info("[AssetBundleFileInfo]dwnload write file success:" + url + ", size=" + std::to_string(size));
+    engine::Log::Info("[AssetBundleFileInfo]dwnload write file success:" + engine::LogSafe(url) +
+                      ", size=" + std::to_string(size));
   dwnloadStatus = EDwnloadStatus::LoadSuccess;
   mIsInDisk = true;
   if (catalog) catalog->fileExistCache().AddMd5(md5);
@@ -386,7 +388,7 @@ bool AssetBundleFileInfo::VerifyAndStore(const std::string& url) {
 void AssetBundleFileInfo::Retry() {
   if (dwnloadStatus != EDwnloadStatus::LoadFailed || retryCount <= 0) return;
   --retryCount;
-  engine::Log::Error("retry start: leftCount=" + std::to_string(retryCount) + ", " + fileName);
+  engine::Log::Error("retry start: leftCount=" + std::to_string(retryCount) + ", " + engine::LogSafe(fileName));
   DwnloadStart();
   // A record that failed to open (its file is in place) opens again here; nothing else would.
   if (!webRequest && dwnloadStatus == EDwnloadStatus::LoadSuccess) LoadAssetBundle();
@@ -445,10 +447,10 @@ void AssetBundleFileInfo::LoadAssetBundleFromFile(const std::string& localUrl) {
     if (assetBundle) return;
     DropStream();
     dwnloadStatus = EDwnloadStatus::LoadFailed;
-    errorMsg = "[AssetBundleFileInfo]LoadFromFile failed:" + fileName;
+    errorMsg = "[AssetBundleFileInfo]LoadFromFile failed:" + engine::LogSafe(fileName);
   } catch (const std::exception& e) {
     DropStream();
-    engine::Log::Error(std::string(e.what()) + ", " + fileName);
+    engine::Log::Error(engine::LogSafe(e.what()) + ", " + engine::LogSafe(fileName));
   }
 }
 
@@ -499,7 +501,7 @@ engine::LoadedBundle* AssetBundleFileInfo::LoadSync() {
   for (;;) {
     const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
     if (waited.count() > FileSystemSetting::abDownloadWaitTimeForSync) {
-      engine::Log::Error("LoadSync failed: use time more then 10 seconds, " + fileName);
+      engine::Log::Error("LoadSync failed: use time more then 10 seconds, " + engine::LogSafe(fileName));
       break;
     }
     AssetBundleHttpClients::Pump();
@@ -599,7 +601,7 @@ void AssetBundleFileInfo::DropStream() {
   try {
     stream->Close();
   } catch (const std::exception& e) {
-    engine::Log::Error(std::string(e.what()) + ", " + fileName);
+    engine::Log::Error(engine::LogSafe(e.what()) + ", " + engine::LogSafe(fileName));
   }
   stream.reset();
 }

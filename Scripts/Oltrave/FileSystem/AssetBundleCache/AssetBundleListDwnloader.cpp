@@ -172,7 +172,7 @@ void AssetBundleListDwnloader::Finish(const InfoPtr& record, int workerId) {
   std::erase(mLoadingList, record);
   if (FileSystemSetting::showAssetDownloadLog)
     engine::Log::Info(fmt::format("AssetBundleListDwnloader threadid={0} assetName={1} size={2}", workerId,
-                                  record->fileName, record->size));
+                                  engine::LogSafe(record->fileName), record->size));
 }
 
 engine::Routine AssetBundleListDwnloader::Worker(int id) {

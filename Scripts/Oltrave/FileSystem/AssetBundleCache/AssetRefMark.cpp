@@ -6,7 +6,7 @@ namespace Pelmo::Framework::Asset {
 
 void AssetRefMark::ResetRef(std::shared_ptr<kessa::AssetLoad> assetHandle) {
   if (!assetHandle) {
-    engine::Log::Warning("AssetRefMark ResetRef: no handle given on " + sceneObject().name() + ", the held one stays");
+    engine::Log::Warning("AssetRefMark ResetRef: no handle given on " + engine::LogSafe(sceneObject().name()) + ", the held one stays");
     return;
   }
   // Releasing the handle about to be held would leave the mark holding a dead handle.

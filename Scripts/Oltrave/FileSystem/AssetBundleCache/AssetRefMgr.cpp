@@ -17,7 +17,7 @@ void AssetRefMgr::RefInfo::RemoveInstance(PrefabInstanceAssetHandle* instance) {
 
 void AssetRefMgr::AddInstance(engine::SceneObject* instance, const std::string& key) {
   if (!instance || !instance->IsAlive()) {
-    engine::Log::Warning("AssetRefMgr AddInstance: no instance to count for " + key);
+    engine::Log::Warning("AssetRefMgr AddInstance: no instance to count for " + engine::LogSafe(key));
     return;
   }
   engine::Ref<PrefabInstanceAssetHandle> marker = instance->Find<PrefabInstanceAssetHandle>();

@@ -24,7 +24,7 @@ void AssetRecordList::Info::Parse(std::string_view content) {
   pieces.Parse(content);
   const auto& items = pieces.variables;
   if (items.empty() || items.size() > 2) {
-    engine::Log::Error("AssetRecordList info parse failed:" + std::string(content));
+    engine::Log::Error("AssetRecordList info parse failed:" + engine::LogSafe(content));
     return;
   }
   key = items[0].content;
@@ -59,7 +59,7 @@ bool AssetRecordList::SaveLoadedStreamName() { return SaveLoadedStreamName(mScen
 bool AssetRecordList::SaveLoadedStreamName(const std::string& fileName) {
   // The name comes from scene and list names: it must stay inside the list folder.
   if (fileName.find_first_of("/\\") != std::string::npos || fileName.find("..") != std::string::npos) {
-    engine::Log::Error("AssetRecordList SaveLoadedStreamName refused the file name:" + fileName);
+    engine::Log::Error("AssetRecordList SaveLoadedStreamName refused the file name:" + engine::LogSafe(fileName));
     return false;
   }
   const std::string path = fmt::format("{0}/Bundles/script/bundles/room_assets_list/{1}.txt",

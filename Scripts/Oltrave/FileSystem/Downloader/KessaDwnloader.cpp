@@ -62,7 +62,7 @@ void KessaDwnloader::PreloadAsset(const std::string& key) {
   if (key.empty()) return;
   std::shared_ptr<kessa::Package> package = DefaultPackage();
   if (!package) {
-    engine::Log::Error("KessaDwnloader PreloadAsset: no default package for " + key);
+    engine::Log::Error("KessaDwnloader PreloadAsset: no default package for " + engine::LogSafe(key));
     return;
   }
   auto op = package->DownloadLocations({key}, kParallel, kRetries, kTimeoutSeconds);

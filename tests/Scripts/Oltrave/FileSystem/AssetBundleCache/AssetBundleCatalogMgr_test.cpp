@@ -244,6 +244,21 @@ TEST_F(CatalogLoadTest, HostileRowsAreLeftOutAndPositionsStayTrue) {
   EXPECT_EQ(CacheFiles(), std::vector<std::string>{Md5(stored)});
 }
 
+TEST_F(CatalogLoadTest, OutsideTextInLogLinesHasItsControlCharactersEscaped) {
+  server.AddFile(kDigestPath, "NOT\nAN MD5");
+  const auto remoteRows = Encipher(PlainCatalog({{"a\nLOG ERROR forged.assetbundle", FakeMd5(1), 10}}));
+  WriteFile(shipped / "LocalAssets" / "FileSystem.zomt", remoteRows);
+  WriteFile(shipped / "LocalAssets" / "FileSystemMd5.zomt", Bytes(Md5(remoteRows)));
+  Catalog target;
+  Load(target);
+  target.FindInfo("x\ry.assetbundle");
+  for (const std::string& text : log.texts()) EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+  EXPECT_TRUE(log.Has(engine::LogLevel::Error, "[error] catalog digest is not an MD5 text, ignored:NOT\\nAN MD5"));
+  EXPECT_TRUE(log.Has(engine::LogLevel::Error,
+                      "[error] catalog row 0 left out: fileName=a\\nLOG ERROR forged.assetbundle, md5=" + FakeMd5(1)));
+  EXPECT_TRUE(log.Has(engine::LogLevel::Warning, "AssetBundleInfoListMgr find failed:x\\ry.assetbundle, "));
+}
+
 TEST_F(CatalogLoadTest, DuplicateFileNameKeepsBothInTheListAndLinksOnlyTheSecond) {
   const std::vector<RowSpec> rows = {
       {"a.assetbundle", FakeMd5(1), 10, 0, Info::EscryptType::Null, 0, {2}},
