@@ -33,6 +33,14 @@ bool HasEntry(const std::weak_ptr<AssetBundleCatalogMgr>& catalog, size_t positi
   return rows && position < rows->infoList().size();
 }
 
+// The open row of that name, found again after a wait: the one a load gave may have gone with its
+// catalog meanwhile. The catalog itself is held only for the look-up.
+std::shared_ptr<AssetBundleFileInfo> OpenRowOf(const std::weak_ptr<AssetBundleCatalogMgr>& catalog, const std::string& name) {
+  const std::shared_ptr<AssetBundleCatalogMgr> rows = catalog.lock();
+  AssetBundleFileInfo* found = rows ? rows->infoList().Find(name) : nullptr;
+  return found && found->IsOpen() ? AssetBundleFileInfo::Share(found) : nullptr;
+}
+
 std::shared_ptr<AssetBundleListDwnloader> NewDownloader(int threads, bool background, bool master) {
   auto downloader = std::make_shared<AssetBundleListDwnloader>();
   AssetBundleListDwnloader::ConfigInfo config;
@@ -92,11 +100,8 @@ engine::Task<engine::Ref<engine::Asset>> AssetBundleStream::LoadAsync(engine::Ta
                                                                       std::string catalogName, std::string name,
                                                                       const engine::Type* type) {
   const bool opened = co_await open != nullptr;
-  // The row again by its name: the one the load gave may have gone with its catalog meanwhile.
-  const std::shared_ptr<AssetBundleCatalogMgr> rows = opened ? catalog.lock() : nullptr;
-  AssetBundleFileInfo* found = rows ? rows->infoList().Find(Lower(catalogName)) : nullptr;
-  if (!found || !found->IsOpen()) co_return engine::Ref<engine::Asset>();
-  const std::shared_ptr<AssetBundleFileInfo> info = AssetBundleFileInfo::Share(found);
+  const std::shared_ptr<AssetBundleFileInfo> info = opened ? OpenRowOf(catalog, Lower(catalogName)) : nullptr;
+  if (!info) co_return engine::Ref<engine::Asset>();
   std::shared_ptr<engine::BundleAssetRequest> request = info->assetBundle->LoadAssetAsync(name, *type);
   while (!request->isDone()) co_await engine::wait::NextFrame();
   if (info->detached()) co_return engine::Ref<engine::Asset>();  // its stream was replaced

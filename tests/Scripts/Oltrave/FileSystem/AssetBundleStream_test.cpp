@@ -253,9 +253,13 @@ TEST_F(AssetBundleStreamTest, AReplacedStreamsPendingLoadsEndAsFailed) {
   ASSERT_TRUE(scene->keepWaiting());
   ASSERT_FALSE(text.IsDone());
 
+  // One whose bundle is open already: the replacement comes while its asset loads.
+  auto opened = stream->GetAssetAsync<engine::TextAsset>("hello_txt");
+
   facade->Replace();
-  ASSERT_TRUE(RunUntil([&] { return !scene->keepWaiting() && text.IsDone(); }, 600));
+  ASSERT_TRUE(RunUntil([&] { return !scene->keepWaiting() && text.IsDone() && opened.IsDone(); }, 600));
   EXPECT_FALSE(text.Result());
+  EXPECT_FALSE(opened.Result());
   EXPECT_TRUE(log.Has(engine::LogLevel::Error, "加载场景失败:Slow_scene"));
   EXPECT_NE(engine::Scenes::activeSceneName(), "Tamrix_Slow");
   server.Stop();
