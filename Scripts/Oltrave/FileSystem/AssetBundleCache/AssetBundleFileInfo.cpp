@@ -431,6 +431,7 @@ void AssetBundleFileInfo::LoadAssetBundleFromFile(const std::string& localUrl) {
   try {
     ++profilerAssetBundleLoadedCount;
     std::string why;
+    bool hasOpener = true;
     switch (enscryptType) {
       case EscryptType::Null: assetBundle = engine::LoadedBundle::LoadFromFile(localUrl, &why); break;
       case EscryptType::Offset:
@@ -442,12 +443,14 @@ void AssetBundleFileInfo::LoadAssetBundleFromFile(const std::string& localUrl) {
                                                               FileMode::Open, FileAccess::Read, FileShare::None, 4096, false);
         assetBundle = engine::LoadedBundle::LoadFromStream(*stream, &why);
         break;
-      default: break;  // Des has no opener
+      default: hasOpener = false; break;  // Des has none
     }
     if (assetBundle) return;
     DropStream();
     dwnloadStatus = EDwnloadStatus::LoadFailed;
     errorMsg = "[AssetBundleFileInfo]LoadFromFile failed:" + engine::LogSafe(fileName);
+    // No retry opens a kind without an opener: its loads fail once instead of trying again.
+    if (!hasOpener) retryCount = 0;
   } catch (const std::exception& e) {
     DropStream();
     engine::Log::Error(engine::LogSafe(e.what()) + ", " + engine::LogSafe(fileName));

@@ -252,6 +252,9 @@ TEST_F(BundleRecordTest, ADownloadedBundleThatNothingOpensIsFetchedOnceAndKept) 
   EXPECT_EQ(server.CountRequests(RemotePath(*info)), 1u);
   EXPECT_EQ(info->errorMsg, "[AssetBundleFileInfo]LoadFromFile failed:des.assetbundle");
   EXPECT_EQ(ReadFile(CachePath(*info)), bytes);
+  // It failed once: no retry can open it.
+  EXPECT_EQ(Info::profilerAssetBundleLoadedCount, 1);
+  EXPECT_EQ(log.CountPrefix("retry start:"), 0u);
 }
 
 TEST_F(BundleRecordTest, TwoRowsOfOneDigestBothSucceed) {
