@@ -38,9 +38,6 @@ class AssetBundleCatalogMgr {
   AssetBundleCatalogMgr(const AssetBundleCatalogMgr&) = delete;
   AssetBundleCatalogMgr& operator=(const AssetBundleCatalogMgr&) = delete;
 
-  // Expires when the catalog goes: its routines check it after every wait, since their host (and
-  // not the catalog) decides how long they run.
-  std::weak_ptr<const bool> life() const { return mLife; }
   AssetBundleFileExistCache& fileExistCache() { return mFileExistCache; }
   bool isLoadingFinished() const { return mIsLoadingFinished; }
   bool isCatalogChanged() const { return mCatalogChanged; }
@@ -131,6 +128,8 @@ class AssetBundleCatalogMgr {
   bool IsReleasable(const AssetBundleFileInfo& info, int markId) const;
   static engine::Task<AssetBundleFileInfo*> LoadAsyncOf(InfoPtr info);
 
+  // Expires when the catalog goes: its routines check it after every wait, since their host (and
+  // not the catalog) decides how long they run.
   std::shared_ptr<const bool> mLife = std::make_shared<const bool>(true);
   std::vector<InfoPtr> mInfoList;
   AssetBundleInfoMap mInfoDic;
