@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -51,6 +52,11 @@ int PeerPort(int fd) {
 // their ports. peerPort -1 matches every accepted connection of the server.
 template <class Action>
 void ForEachConnection(int localPort, int peerPort, Action action) {
+  // One walk at a time. The library closes a reset connection where the thread sanitizer cannot
+  // see it, and another handler's listing may get the same descriptor number at once: walking in
+  // turn orders the reset before the reuse.
+  static std::mutex walking;
+  std::lock_guard<std::mutex> lock(walking);
   DIR* dir = ::opendir("/proc/self/fd");
   if (!dir) return;
   std::vector<int> fds;
