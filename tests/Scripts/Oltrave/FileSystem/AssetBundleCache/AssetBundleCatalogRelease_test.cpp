@@ -107,6 +107,16 @@ TEST_F(CatalogReleaseTest, SpreadReleaseClosesOneAFrameAndSkipsABundleLoadedAgai
   EXPECT_TRUE(rows["loading"]->IsOpen());
 }
 
+TEST_F(CatalogReleaseTest, ASpreadReleaseEndsWithItsCatalog) {
+  engine::RoutineHandle release = host->StartRoutine(catalog->CoReleaseUnused());
+  ASSERT_FALSE(release.IsDone());
+  rows.clear();
+  catalog.reset();  // its rows go with it, the walk's among them
+  Frames(5);
+  EXPECT_TRUE(release.IsDone());
+  EXPECT_FALSE(log.HasPrefix("release ab releaseCount="));
+}
+
 TEST_F(CatalogReleaseTest, LoadSceneCancelsAPendingRelease) {
   host->StartRoutine(catalog->CoReleaseUnused());
   ASSERT_TRUE(rows["free"]->isWaitingRelease);
