@@ -3,35 +3,30 @@
 #include "engine/core/SceneObject.h"
 
 namespace engine {
-namespace {
-// parent() for the members below: a local function inlines, where a call to the exported member
-// would go through the library's call table on every read and write of a pose.
-Transform* ParentOf(const Transform& t) {
-  SceneObject* p = t.sceneObject().parent();
+
+Transform* Transform::parent() const {
+  SceneObject* p = sceneObject().parent();
   return p ? &p->transform() : nullptr;
 }
-}  // namespace
-
-Transform* Transform::parent() const { return ParentOf(*this); }
 
 Quaternion Transform::rotation() const {
-  Transform* p = ParentOf(*this);
+  Transform* p = parent();
   return p ? p->rotation() * localRotation : localRotation;
 }
 
 Vector3 Transform::lossyScale() const {
-  Transform* p = ParentOf(*this);
+  Transform* p = parent();
   return p ? p->lossyScale().Scaled(localScale) : localScale;
 }
 
 Vector3 Transform::position() const {
-  Transform* p = ParentOf(*this);
+  Transform* p = parent();
   if (!p) return localPosition;
   return p->position() + p->rotation().Rotate(localPosition.Scaled(p->lossyScale()));
 }
 
 void Transform::SetPosition(const Vector3& world) {
-  Transform* p = ParentOf(*this);
+  Transform* p = parent();
   if (!p) {
     localPosition = world;
     return;
@@ -43,13 +38,13 @@ void Transform::SetPosition(const Vector3& world) {
 }
 
 void Transform::SetRotation(const Quaternion& world) {
-  Transform* p = ParentOf(*this);
+  Transform* p = parent();
   localRotation = p ? p->rotation().Inverse() * world : world;
 }
 
 Vector3 Transform::TransformVector(const Vector3& local) const {
   Vector3 v = localRotation.Rotate(local.Scaled(localScale));
-  for (Transform* p = ParentOf(*this); p; p = ParentOf(*p)) v = p->localRotation.Rotate(v.Scaled(p->localScale));
+  for (Transform* p = parent(); p; p = p->parent()) v = p->localRotation.Rotate(v.Scaled(p->localScale));
   return v;
 }
 

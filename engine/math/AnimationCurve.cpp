@@ -30,11 +30,6 @@ AnimationCurve AnimationCurve::Eased(float t0, float v0, float t1, float v1) {
   return AnimationCurve({{t0, v0, 0, 0}, {t1, v1, 0, 0}});
 }
 
-AnimationCurve AnimationCurve::Straight(float t0, float v0, float t1, float v1) {
-  const float slope = t1 == t0 ? 0 : (v1 - v0) / (t1 - t0);
-  return AnimationCurve({{t0, v0, slope, slope}, {t1, v1, slope, slope}});
-}
-
 float AnimationCurve::ValueAt(float t) const {
   if (keys_.empty()) return 0;
   if (std::isnan(t)) return keys_.front().value;
@@ -42,17 +37,6 @@ float AnimationCurve::ValueAt(float t) const {
   if (t >= keys_.back().time) return keys_.back().value;
   auto next = std::upper_bound(keys_.begin(), keys_.end(), t, [](float time, const CurveKey& k) { return time < k.time; });
   return Segment(*(next - 1), *next, t);
-}
-
-size_t AnimationCurve::Insert(CurveKey key) {
-  auto at = std::lower_bound(keys_.begin(), keys_.end(), key, EarlierKey);
-  if (at != keys_.end() && at->time == key.time) {
-    *at = key;
-    return static_cast<size_t>(at - keys_.begin());
-  }
-  const size_t index = static_cast<size_t>(at - keys_.begin());
-  keys_.insert(at, key);
-  return index;
 }
 
 }  // namespace engine

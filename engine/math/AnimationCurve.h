@@ -2,7 +2,6 @@
 // A curve of keys (time, value and the slopes into and out of each key) between which values follow
 // cubic Hermite segments. Before the first key the curve holds the first value, after the last key
 // the last value. An infinite slope makes a step: the segment keeps its start value.
-#include <cstddef>
 #include <vector>
 
 namespace engine {
@@ -12,7 +11,6 @@ struct CurveKey {
   float value = 0;
   float inSlope = 0;
   float outSlope = 0;
-  friend bool operator==(const CurveKey&, const CurveKey&) = default;
 };
 
 class AnimationCurve {
@@ -23,16 +21,9 @@ class AnimationCurve {
 
   // From (t0, v0) to (t1, v1) with flat ends: slow out, slow in.
   static AnimationCurve Eased(float t0, float v0, float t1, float v1);
-  // A straight line from (t0, v0) to (t1, v1).
-  static AnimationCurve Straight(float t0, float v0, float t1, float v1);
 
   // The value at t; 0 for a curve without keys.
   float ValueAt(float t) const;
-
-  const std::vector<CurveKey>& keys() const { return keys_; }
-  // Adds a key, replacing one at the same time; returns its index.
-  size_t Insert(CurveKey key);
-  friend bool operator==(const AnimationCurve&, const AnimationCurve&) = default;
 
  private:
   std::vector<CurveKey> keys_;

@@ -46,7 +46,7 @@ float Fold(float v) { return std::fabs(v) < 1e6f ? v : std::fmod(v, 256.0f); }
 
 }  // namespace
 
-float Noise::Gradient(float x, float y) {
+float Noise::Perlin(float x, float y) {
   if (!std::isfinite(x) || !std::isfinite(y)) return 0.5f;
   x = Fold(x);
   y = Fold(y);

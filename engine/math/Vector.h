@@ -20,9 +20,6 @@ inline float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
 struct Vector2 {
   float x = 0, y = 0;
   friend bool operator==(const Vector2&, const Vector2&) = default;
-  Vector2 operator+(const Vector2& o) const { return {x + o.x, y + o.y}; }
-  Vector2 operator-(const Vector2& o) const { return {x - o.x, y - o.y}; }
-  Vector2 operator*(float s) const { return {x * s, y * s}; }
 };
 
 struct Vector3 {
@@ -44,10 +41,6 @@ struct Vector3 {
     return *this / length;
   }
   bool Equals(const Vector3& o) const { return (*this - o).SqrLength() < 1e-10f; }
-  static float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-  static Vector3 Cross(const Vector3& a, const Vector3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-  }
   static float Distance(const Vector3& a, const Vector3& b) { return (a - b).Length(); }
   static Vector3 Zero() { return {0, 0, 0}; }
   static Vector3 One() { return {1, 1, 1}; }
@@ -56,7 +49,6 @@ struct Vector3 {
 struct Vector4 {
   float x = 0, y = 0, z = 0, w = 0;
   friend bool operator==(const Vector4&, const Vector4&) = default;
-  static float Dot(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 };
 
 struct Quaternion {
@@ -94,12 +86,6 @@ struct Quaternion {
     return {PositiveDegrees(ax), PositiveDegrees(ay), PositiveDegrees(az)};
   }
 
-  static float PositiveDegrees(float degrees) {
-    float d = std::fmod(degrees, 360.0f);
-    if (d < 0) d += 360.0f;
-    return d >= 360.0f ? 0.0f : d;
-  }
-
   Quaternion operator*(const Quaternion& q) const {
     return {w * q.x + x * q.w + y * q.z - z * q.y, w * q.y - x * q.z + y * q.w + z * q.x,
             w * q.z + x * q.y - y * q.x + z * q.w, w * q.w - x * q.x - y * q.y - z * q.z};
@@ -117,6 +103,14 @@ struct Quaternion {
     float dotUU = u.x * u.x + u.y * u.y + u.z * u.z;
     Vector3 cross{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
     return u * (2.0f * dotUV) + v * (s * s - dotUU) + cross * (2.0f * s);
+  }
+
+ private:
+  // An angle in [0, 360): a tiny negative angle would come to 360 after adding a turn, so that gives 0.
+  static float PositiveDegrees(float degrees) {
+    float d = std::fmod(degrees, 360.0f);
+    if (d < 0) d += 360.0f;
+    return d >= 360.0f ? 0.0f : d;
   }
 };
 

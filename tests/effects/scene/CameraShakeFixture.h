@@ -1,9 +1,10 @@
 #pragma once
-// Camera-shake tests: the noise held at 0.5 and the random generator seeded, so every step is
-// known; a screen of 800 x 800 pixels.
+// Camera-shake tests: a screen of 800 x 800 pixels. The shakes jitter with the platform's own noise
+// from a random offset, so these tests check the sway exactly and the turn by whether it happens; the
+// turn's values are checked where the motion's offset can be read (CameraShakeMotion_test).
+#include <cmath>
+
 #include "engine/core/SceneObject.h"
-#include "engine/math/Noise.h"
-#include "engine/math/Random.h"
 #include "engine/player/Screen.h"
 #include "engine/render/Camera.h"
 #include "support/EngineTest.h"
@@ -11,12 +12,7 @@
 
 class CameraShakeFixture : public testing_support::EngineTest {
  protected:
-  CameraShakeFixture() {
-    engine::Noise::SetSource([](float, float) { return 0.5f; });
-    engine::Random::Seed(7);
-    engine::Screen::SetScreen(800, 800);
-  }
-  ~CameraShakeFixture() override { engine::Noise::ResetSource(); }
+  CameraShakeFixture() { engine::Screen::SetScreen(800, 800); }
 
   static engine::Ref<engine::Camera> MakeCamera(const char* name, engine::Vector3 position = {}) {
     auto object = engine::SceneObject::Create(name);
@@ -40,7 +36,11 @@ class CameraShakeFixture : public testing_support::EngineTest {
     shaker->Activate(true);
     return shake;
   }
+  // Turned by a ten-thousandth of a degree or more. A shake's jitter comes from the noise at a random
+  // offset and can be small, but all three of its angles that small at once does not happen; a
+  // camera left unturned holds exactly the identity.
   static bool Turned(const engine::Transform& t) {
-    return !(engine::Quaternion::Dot(t.rotation(), engine::Quaternion::Identity()) > 0.9999999f);
+    const engine::Quaternion r = t.rotation();
+    return std::fabs(r.x) + std::fabs(r.y) + std::fabs(r.z) > 1e-6f;
   }
 };

@@ -6,6 +6,7 @@
 
 #include "effects/scene/CameraShakeMotion.h"
 #include "engine/core/SceneObject.h"
+#include "engine/math/Noise.h"
 #include "support/EngineTest.h"
 #include "support/VectorExpect.h"
 
@@ -48,6 +49,7 @@ TEST_F(CameraShakeMotionPoseTest, ARootCameraAndAChildCameraAtTheSameWorldPoseSh
     CameraShakeMotion onRoot, onChild;
     onRoot.SetUp(rootCamera->transform(), shakerAt, 100);
     onChild.SetUp(childCamera->transform(), shakerAt, 100);
+    EXPECT_NE(onChild.randomStart, onRoot.randomStart);  // each set-up draws its own noise offset
     onChild.randomStart = onRoot.randomStart;
     float leastTurn = 1;
     for (int step = 0; step < 30; ++step) {
@@ -64,26 +66,35 @@ TEST_F(CameraShakeMotionPoseTest, ARootCameraAndAChildCameraAtTheSameWorldPoseSh
   }
 }
 
-// The camera's sway and turn follow the plain formulas, sin(time * speed) along the direction and the
-// rotation of originalCamRotation + oldRotation, whatever the base, the speed and a turn from
-// outside in the middle of the shake (which becomes the new base).
+// The camera's sway and turn follow the plain formulas, sin(time * speed) along the direction, the
+// jitter from the noise at randomStart + t * speed / 10 and the rotation of originalCamRotation +
+// oldRotation, whatever the base, the speed and a turn from outside in the middle of the shake (which
+// becomes the new base).
 TEST_F(CameraShakeMotionPoseTest, TheStepMatchesThePlainFormulasForAnyBaseAndSpeed) {
   const AnimationCurve flat = AnimationCurve::Eased(0, 1, 1, 1);
+  constexpr float dt = 1.0f / 60, duration = 2, magnitude = 4, rotationDamper = 2;
   for (Vector3 base : {Vector3{}, Vector3{10, 20, 30}, Vector3{80, 200, 350}, Vector3{300, 5, 179}})
     for (float speed : {22.0f, 80.0f, 300.0f}) {
       SCOPED_TRACE(testing::Message() << base.x << "," << base.y << "," << base.z << " speed " << speed);
-      const CameraShakeSettings settings{&flat, 2, speed, 4, 2};
+      const CameraShakeSettings settings{&flat, duration, speed, magnitude, rotationDamper};
       auto camera = SceneObject::Create("camera");
       camera->transform().localRotation = Quaternion::FromEuler(base);
       CameraShakeMotion motion;
       motion.SetUp(camera->transform(), camera->transform().TransformPoint({0, 0, 16}), 1e9f);
+      EXPECT_GE(motion.randomStart, -1000.0f);
+      EXPECT_LE(motion.randomStart, 1000.0f);
       const Vector3 direction = motion.direction;
       for (int step = 0; step < 60; ++step) {
         if (step == 30) camera->transform().localRotation = Quaternion::FromEuler(base + Vector3{0, 40, 0});
         const Vector3 before = camera->transform().position();
-        motion.Step(camera->transform(), settings, 1.0f / 60);
-        const float moved = Vector3::Dot(camera->transform().position() - before, direction);
-        EXPECT_NEAR(moved / (1.0f / 60 * 4 * -0.5f), std::sin(motion.time * speed), 1e-4f) << "step " << step;
+        motion.Step(camera->transform(), settings, dt);
+        const float sway = std::sin(motion.time * speed);
+        ExpectNear(camera->transform().position() - before, direction * (dt * sway * magnitude * -0.5f), 1e-6f);
+        const float p = motion.randomStart + motion.elapsed / duration * speed / 10;
+        const float k = magnitude * sway * rotationDamper;
+        const Vector3 jitter{(2 * Noise::Perlin(p + 1000, p + 1000) - 1 + 0.5f) * k,
+                             (2 * Noise::Perlin(p, 0) - 1 + 0.3f) * k, (2 * Noise::Perlin(0, p) - 1 + 0.3f) * k};
+        ExpectNear(motion.oldRotation, jitter, 1e-4f);
         const Quaternion plain = Quaternion::FromEuler(motion.originalCamRotation + motion.oldRotation);
         const Quaternion set = camera->transform().rotation();
         EXPECT_NEAR(set.x, plain.x, 2e-6f) << "step " << step;

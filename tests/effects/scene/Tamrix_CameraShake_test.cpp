@@ -35,20 +35,26 @@ TEST_F(TamrixShakeTest, DefaultsOfTheFields) {
   EXPECT_FLOAT_EQ(shake->ShakeCurve.ValueAt(3), 0);
 }
 
+// The step with the component's own settings: the sway exactly; the turn, scaled by RotationDamper,
+// only when that is not 0.
 TEST_F(TamrixShakeTest, OneStepMatchesTheFormula) {
-  auto camera = MakeCamera("cam");
-  auto shake = Shake(camera, {0, 0, 10});
-  shake->ShakeCurve = AnimationCurve::Eased(0, 1, 1, 1);  // amplitude 1 throughout
-  Step(0.1);  // the start and its first step, in one frame
+  for (float rotationDamper : {2.0f, 0.0f}) {
+    SCOPED_TRACE(rotationDamper);
+    auto camera = MakeCamera("cam");
+    auto shake = Shake(camera, {0, 0, 10});
+    shake->ShakeCurve = AnimationCurve::Eased(0, 1, 1, 1);  // amplitude 1 throughout
+    shake->RotationDamper = rotationDamper;
+    Step(0.1);  // the start and its first step, in one frame
 
-  // damper 1 - 10/100 = 0.9; time = 0.9 * 0.1; sway = sin(time * 22)
-  const float amp = 0.9f, time = 0.09f, sway = std::sin(time * 22);
-  const float dz = 0.1f * sway * amp * 1 * -0.5f;
-  ExpectNear(camera->transform().position(), {0, 0, dz}, 1e-5f);
-  // noise 0.5: offsets 0.5, 0.3, 0.3 of k = magnitude * amp * sway * damper 2
-  const float k = 1 * amp * sway * 2;
-  ExpectNear(camera->transform().eulerAngles(), {0.5f * k, 0.3f * k, 0.3f * k}, 1e-3f);
-  EXPECT_FALSE(shake->isPlaying);
+    // damper 1 - 10/100 = 0.9; time = 0.9 * 0.1; sway = sin(time * 22)
+    const float amp = 0.9f, time = 0.09f, sway = std::sin(time * 22);
+    const float dz = 0.1f * sway * amp * 1 * -0.5f;
+    ExpectNear(camera->transform().position(), {0, 0, dz}, 1e-5f);
+    EXPECT_EQ(Turned(camera->transform()), rotationDamper != 0);
+    EXPECT_FALSE(shake->isPlaying);
+    DestroyNow(Ref<SceneObject>(&camera->sceneObject()));
+    DestroyNow(Ref<SceneObject>(&shake->sceneObject()));
+  }
 }
 
 TEST_F(TamrixShakeTest, TheFirstStepRunsInTheFrameOfTheStart) {

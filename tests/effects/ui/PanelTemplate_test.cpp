@@ -59,7 +59,7 @@ TEST_F(PanelTemplateTest, APanelWithWidgetsAndAFollowerComesFromTheTemplate) {
   ASSERT_EQ(curves->curves.size(), 2u);
   EXPECT_FLOAT_EQ(curves->curves[0].ValueAt(0.5f), 0.5f);
   EXPECT_FLOAT_EQ(curves->curves[1].ValueAt(2), 3);
-  EXPECT_EQ(curves->curves[1].keys()[1].outSlope, 1);
+  EXPECT_FLOAT_EQ(curves->curves[1].ValueAt(1), 1.75f);  // 2 without the second key's slope of 1
 
   // The grey look through the template's button, collider included.
   Shader::Add(Common::UITool::UISprite_shader::kGreyShader);

@@ -23,13 +23,15 @@ TEST(AnimationCurveTest, EasedCurveFollowsTheHermiteSegmentAndHoldsItsEnds) {
 }
 
 TEST(AnimationCurveTest, SlopesShapeTheSegment) {
-  const AnimationCurve line = AnimationCurve::Straight(1, 2, 3, 6);
+  // Both slopes at the line's own gradient: a straight line from (1, 2) to (3, 6).
+  const AnimationCurve line({{1, 2, 2, 2}, {3, 6, 2, 2}});
   EXPECT_NEAR(line.ValueAt(2), 4, 1e-6);
   EXPECT_NEAR(line.ValueAt(1.5f), 3, 1e-6);
   // Keys given out of order are sorted; a scaled eased curve over [2, 4] from 10 down to 0.
   const AnimationCurve down({{4, 0, 0, 0}, {2, 10, 0, 0}});
   EXPECT_NEAR(down.ValueAt(3), 5, 1e-6);
-  EXPECT_EQ(down.keys().front().time, 2);
+  EXPECT_EQ(down.ValueAt(1), 10);
+  EXPECT_EQ(down.ValueAt(5), 0);
 }
 
 TEST(AnimationCurveTest, EmptySingleAndSteppedCurves) {
@@ -62,15 +64,6 @@ TEST(AnimationCurveTest, EveryPointOfAShortOrLongCurveFollowsItsOwnSegment) {
     }
     EXPECT_EQ(curve.ValueAt(keys.back().time), keys.back().value);
   }
-}
-
-TEST(AnimationCurveTest, InsertKeepsTheOrderAndReplacesAKeyAtTheSameTime) {
-  AnimationCurve curve;
-  EXPECT_EQ(curve.Insert({2, 1, 0, 0}), 0u);
-  EXPECT_EQ(curve.Insert({0, 3, 0, 0}), 0u);
-  EXPECT_EQ(curve.Insert({2, 9, 0, 0}), 1u);
-  ASSERT_EQ(curve.keys().size(), 2u);
-  EXPECT_EQ(curve.keys()[1], (CurveKey{2, 9, 0, 0}));
 }
 
 }  // namespace

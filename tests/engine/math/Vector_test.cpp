@@ -31,8 +31,6 @@ TEST(VectorTest, NormalisedIsZeroAtOrUnderOneHundredThousandth) {
 
 TEST(VectorTest, DistanceDotAndClamp) {
   EXPECT_FLOAT_EQ(Vector3::Distance({1, 1, 1}, {4, 5, 1}), 5.0f);
-  EXPECT_FLOAT_EQ(Vector3::Dot({1, 2, 3}, {4, -5, 6}), 12.0f);
-  EXPECT_FLOAT_EQ(Vector4::Dot({1, 2, 3, 4}, {1, 1, 1, 1}), 10.0f);
   EXPECT_FLOAT_EQ(Quaternion::Dot({0.5f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}), 1.0f);
   EXPECT_EQ(Clamp01(-0.1f), 0.0f);
   EXPECT_EQ(Clamp01(1.5f), 1.0f);
@@ -80,10 +78,10 @@ TEST(QuaternionTest, StraightDownKeepsTheTurnInY) {
   ExpectSameRotation(Quaternion::FromEuler(read), q);
 }
 
-TEST(QuaternionTest, PositiveDegreesNeverGives360) {
-  EXPECT_EQ(Quaternion::PositiveDegrees(-1e-8f), 0.0f);
-  EXPECT_EQ(Quaternion::PositiveDegrees(720.0f), 0.0f);
-  EXPECT_FLOAT_EQ(Quaternion::PositiveDegrees(-90.0f), 270.0f);
+// An angle a hair under zero reads back as 0, not as the 360 that adding a turn rounds it to.
+TEST(QuaternionTest, EulerAnglesNeverGive360) {
+  EXPECT_EQ(Quaternion::FromEuler({-1e-8f, -1e-8f, -1e-8f}).EulerAngles(), (Vector3{0, 0, 0}));
+  ExpectNear(Quaternion::FromEuler({-90, 0, 0}).EulerAngles(), {270, 0, 0}, 2e-3f);
 }
 
 }  // namespace
