@@ -58,6 +58,10 @@ int StaticServer::Bind(const std::string& host, int port) {
   server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   server->set_keep_alive_timeout(5);
   server->set_keep_alive_max_count(1000);
+  // An answer goes out as a header write and a body write. Held back until the first is
+  // acknowledged, the second waits for the client's delayed acknowledgement, some 40 ms, on every
+  // answer after the first on a kept-alive connection. Accepted sockets take the option on.
+  server->set_tcp_nodelay(true);
   server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     Handle(request, response);
   });
