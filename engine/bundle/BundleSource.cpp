@@ -17,10 +17,11 @@ std::unique_ptr<BundleSource> BundleSource::FromFile(const std::filesystem::path
                                                      uint64_t offset, std::string* error) {
   std::unique_ptr<BundleSource> source(new BundleSource());
   // Non-blocking, so a named pipe in place of a file cannot stall the open; reads of a regular
-  // file are not affected.
-  source->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // file are not affected. Bundles are cached in the data folder, which other programs may write:
+  // a link there is never followed.
+  source->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (source->fd_ < 0) {
-    if (error) *error = fmt::format("cannot open: {}", std::strerror(errno));
+    if (error) *error = errno == ELOOP ? "is a link; it is not followed" : fmt::format("cannot open: {}", std::strerror(errno));
     return nullptr;
   }
   struct stat info {};

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/io/Log.h"
+
 namespace engine::files {
 namespace fs = std::filesystem;
 
@@ -27,6 +29,29 @@ std::optional<Container> ReadAll(const fs::path& path) {
   in.seekg(0, std::ios::beg);
   out.resize(static_cast<size_t>(size));
   if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) return std::nullopt;
+  return out;
+}
+
+// Everything an open file holds; nullopt when a read fails.
+template <class Container>
+std::optional<Container> ReadAll(int fd) {
+  Container out;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return out;
+    out.insert(out.end(), buffer, buffer + n);
+  }
+}
+
+template <class Container>
+std::optional<Container> ReadOwn(const fs::path& path) {
+  const int fd = OpenOwnFile(path);
+  if (fd < 0) return std::nullopt;
+  auto out = ReadAll<Container>(fd);
+  ::close(fd);
   return out;
 }
 
@@ -50,6 +75,28 @@ std::optional<std::string> ReadText(const fs::path& path) {
 std::optional<std::vector<uint8_t>> ReadBytes(const fs::path& path) {
   if (!IsFile(path)) return std::nullopt;
   return ReadAll<std::vector<uint8_t>>(path);
+}
+
+std::optional<std::string> ReadOwnText(const fs::path& path) { return ReadOwn<std::string>(path); }
+
+std::optional<std::vector<uint8_t>> ReadOwnBytes(const fs::path& path) {
+  return ReadOwn<std::vector<uint8_t>>(path);
+}
+
+int OpenOwnFile(const fs::path& path) {
+  // Non-blocking, so a named pipe placed there cannot stall the open; reads of a regular file are
+  // not affected.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP) Log::Warning("the data file " + LogSafe(path.string()) + " is a link; it is not followed");
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 namespace {

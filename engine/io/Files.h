@@ -13,6 +13,15 @@ namespace engine::files {
 std::optional<std::string> ReadText(const std::filesystem::path& path);
 std::optional<std::vector<uint8_t>> ReadBytes(const std::filesystem::path& path);
 
+// Reads of the files this system keeps in the writable data folder, which other programs may write:
+// a link in place of such a file is never followed (its target is neither opened nor read). It reads
+// as an absent file, with one warning naming it. Anything but a regular file reads as absent too.
+std::optional<std::string> ReadOwnText(const std::filesystem::path& path);
+std::optional<std::vector<uint8_t>> ReadOwnBytes(const std::filesystem::path& path);
+// The same open for a caller that reads the file itself: a read-only descriptor (the caller closes
+// it), or -1.
+int OpenOwnFile(const std::filesystem::path& path);
+
 // Writes to a new "<path>.tmp-<pid>-<n>" (the name cut to fit the name limit when the target's does),
 // flushes it to disk, then renames it over path, so a reader (or a process killed half-way) never
 // sees a partial file. A replaced file keeps its permissions. Creates missing parent folders. The

@@ -22,7 +22,7 @@ nlohmann::json& Data() {
   auto& loaded = Loaded();
   if (loaded) return *loaded;
   loaded = nlohmann::json::object();
-  if (auto text = files::ReadText(File())) {
+  if (auto text = files::ReadOwnText(File())) {
     auto parsed = nlohmann::json::parse(*text, nullptr, false);
     if (parsed.is_object()) loaded = std::move(parsed);
     else Log::Warning("the preference file " + File().string() + " is unreadable; starting empty");

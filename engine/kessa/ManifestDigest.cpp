@@ -1,9 +1,10 @@
 #include "engine/kessa/ManifestDigest.h"
 
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <array>
-#include <fstream>
+#include <cerrno>
 
 #include "engine/io/Files.h"
 
@@ -57,16 +58,21 @@ std::string ManifestDigest::Sha256Hex(std::string_view bytes) {
 }
 
 std::optional<std::string> ManifestDigest::FileSha256Hex(const std::filesystem::path& path) {
-  if (!engine::files::IsFile(path)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  // Cached files lie in the data folder: never hashed through a link placed there.
+  const int fd = engine::files::OpenOwnFile(path);
+  if (fd < 0) return std::nullopt;
   ManifestDigest digest;
   std::array<char, 1 << 16> buffer;
-  while (in) {
-    in.read(buffer.data(), buffer.size());
-    digest.Update(std::string_view(buffer.data(), static_cast<size_t>(in.gcount())));
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    ok = n >= 0;
+    if (n <= 0) break;
+    digest.Update(std::string_view(buffer.data(), static_cast<size_t>(n)));
   }
-  if (in.bad()) return std::nullopt;
+  ::close(fd);
+  if (!ok) return std::nullopt;
   return digest.FinishHex();
 }
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/io/Log.h"
+
 namespace kessa {
 namespace {
 
@@ -11,8 +13,6 @@ bool IsNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
          c == '_' || c == '-';
 }
-
-bool IsPrintable(char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; }
 
 }  // namespace
 
@@ -30,14 +30,7 @@ std::string NameCheck::Problem(std::string_view name) {
 }
 
 std::string NameCheck::Quote(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name.substr(0, kQuoteLength)) {
-    if (IsPrintable(c)) {
-      out += c;
-      continue;
-    }
-    out += fmt::format("\\x{:02x}", static_cast<unsigned char>(c));
-  }
+  std::string out = "\"" + engine::LogSafe(name.substr(0, kQuoteLength));
   if (name.size() > kQuoteLength) out += "...";
   return out + "\"";
 }

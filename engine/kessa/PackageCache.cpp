@@ -107,13 +107,14 @@ std::string PackageCache::ReplaceByFolder(const fs::path& folder) const {
   const fs::file_status status = fs::symlink_status(folder, ec);
   if (fs::is_directory(status) || status.type() == fs::file_type::not_found) return {};
   const char* what = fs::is_symlink(status) ? "a link" : "not a folder";
-  ManagerLog::Warning(fmt::format("package {}: the cache folder {} is {}; it is removed and an empty folder made there",
-                                  NameCheck::Quote(package_), folder.string(), what));
   // remove() takes the link itself, never what it points at; a folder never comes here.
   if (fs::remove(folder, ec); ec)
     return fmt::format("the cache folder {} is {} and cannot be removed: {}", folder.string(), what, ec.message());
   if (!fs::create_directory(folder, ec))
-    return fmt::format("the cache folder {} cannot be made: {}", folder.string(), ec ? ec.message() : "it exists");
+    return fmt::format("the cache folder {} was {} and is removed, but cannot be made: {}", folder.string(), what,
+                       ec ? ec.message() : "it exists");
+  ManagerLog::Warning(fmt::format("package {}: the cache folder {} is {}; it is removed and an empty folder made there",
+                                  NameCheck::Quote(package_), folder.string(), what));
   return {};
 }
 
@@ -139,7 +140,7 @@ std::optional<std::string> PackageCache::ReadActiveVersion() const {
                                   NameCheck::Quote(package_), *size));
     return std::nullopt;
   }
-  auto text = engine::files::ReadText(path);
+  auto text = engine::files::ReadOwnText(path);
   if (!text) return std::nullopt;
   std::string error;
   auto version = ManifestFiles::ParseVersionText(*text, &error);
@@ -153,7 +154,7 @@ bool PackageCache::WriteActiveVersion(std::string_view version) const {
 
 std::optional<std::string> PackageCache::ReadManifestHash(std::string_view version) const {
   if (!NameCheck::IsValid(version)) return std::nullopt;
-  auto text = engine::files::ReadText(HashPath(version));
+  auto text = engine::files::ReadOwnText(HashPath(version));
   if (!text || text->size() > kMaxVersionFileSize) return std::nullopt;
   return ManifestFiles::ParseHashText(*text);
 }
@@ -169,7 +170,7 @@ std::optional<Manifest> PackageCache::ReadManifest(std::string_view version, std
   auto size = engine::files::FileSize(ManifestPath(version));
   if (!size) return fail("it is not saved");
   if (*size > Manifest::kMaxJsonSize) return fail("it is larger than a manifest may be");
-  auto json = engine::files::ReadText(ManifestPath(version));
+  auto json = engine::files::ReadOwnText(ManifestPath(version));
   if (!json) return fail("it cannot be read");
   if (ManifestDigest::Sha256Hex(*json) != *hash) return fail("its text no longer matches its digest");
   std::string why;

@@ -9,14 +9,14 @@ bool RawFileLoad::Readable() const { return isValid() && status() == OpStatus::S
 
 std::optional<std::vector<uint8_t>> RawFileLoad::bytes() const {
   if (!Readable()) return std::nullopt;
-  auto data = engine::files::ReadBytes(path_);
+  auto data = engine::files::ReadOwnBytes(path_);
   if (!data) ManagerLog::Error("raw file " + location() + " cannot be read from " + path_.string());
   return data;
 }
 
 std::optional<std::string> RawFileLoad::text() const {
   if (!Readable()) return std::nullopt;
-  auto data = engine::files::ReadText(path_);
+  auto data = engine::files::ReadOwnText(path_);
   if (!data) ManagerLog::Error("raw file " + location() + " cannot be read from " + path_.string());
   return data;
 }

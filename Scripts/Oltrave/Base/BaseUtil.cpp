@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/io/Files.h"
 #include "engine/io/Log.h"
 
 namespace Vantor {
@@ -75,9 +76,10 @@ std::string_view TrimWhite(std::string_view s) {
 // Streams a file through hasher in chunks. On success sets digest and size; otherwise error.
 bool HashFile(BaseUtil::Md5Hasher& hasher, const std::string& fileName, BaseUtil::Md5Hasher::Digest& digest,
               int64_t& size, std::string& error) {
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  // The files hashed here are cached in the data folder: never read through a link placed there.
+  int fd = engine::files::OpenOwnFile(fileName);
   if (fd < 0) {
-    error = fmt::format("open failed: {0}", std::strerror(errno));
+    error = "open failed: it is missing, a link or not a regular file";
     return false;
   }
   std::vector<uint8_t> chunk(64 * 1024);

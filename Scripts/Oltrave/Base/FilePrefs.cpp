@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "engine/io/Files.h"
 #include "engine/io/Log.h"
 #include "engine/player/Application.h"
@@ -16,22 +18,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The key as a log line can show it: control bytes as \xNN.
-std::string Printable(std::string_view key) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : key) {
-    if (c >= 0x20 && c != 0x7F) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    out += "\\x";
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
 bool SafeKey(std::string_view key) {
   return key.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
          key.find("..") == std::string_view::npos;
@@ -41,7 +27,7 @@ bool SafeKey(std::string_view key) {
 
 std::optional<std::string> FilePrefs::PathOf(std::string_view key) {
   if (!SafeKey(key)) {
-    engine::Log::Error("FilePrefs refused the key \"" + Printable(key) +
+    engine::Log::Error("FilePrefs refused the key \"" + engine::LogSafe(key) +
                        "\": a key must not hold a path separator, \"..\", \":\" or a NUL");
     return std::nullopt;
   }
@@ -51,16 +37,17 @@ std::optional<std::string> FilePrefs::PathOf(std::string_view key) {
 bool FilePrefs::FileHasKey(std::string_view key) {
   auto path = PathOf(key);
   if (!path) return false;
-  std::error_code ec;
-  bool exists = std::filesystem::exists(*path, ec);
-  if (ec) engine::Log::Error("FilePrefs FileHasKey " + Printable(key) + ": " + ec.message());
-  return exists && !ec;
+  // The data folder is untrusted: a link there is no key, whatever it points at.
+  const int fd = engine::files::OpenOwnFile(*path);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 std::string FilePrefs::FildGetKeyString(std::string_view key) {
   auto path = PathOf(key);
   if (!path) return "";
-  auto text = engine::files::ReadText(*path);
+  auto text = engine::files::ReadOwnText(*path);
   if (!text) return "";
   if (text->starts_with(kByteOrderMark)) text->erase(0, kByteOrderMark.size());
   return *text;
@@ -71,7 +58,7 @@ int FilePrefs::FildGetKeyInt(std::string_view key) { return ParseInt(FildGetKeyS
 void FilePrefs::FileSetKeyString(std::string_view key, std::string_view s) {
   auto path = PathOf(key);
   if (!path) return;
-  if (!engine::files::WriteAtomic(*path, s)) engine::Log::Error("FilePrefs could not write the key " + Printable(key));
+  if (!engine::files::WriteAtomic(*path, s)) engine::Log::Error("FilePrefs could not write the key " + engine::LogSafe(key));
 }
 
 void FilePrefs::FileSetKeyInt(std::string_view key, int v) { FileSetKeyString(key, std::to_string(v)); }
@@ -81,7 +68,7 @@ void FilePrefs::FileDeleteKey(std::string_view key) {
   if (!path) return;
   std::error_code ec;
   std::filesystem::remove(*path, ec);
-  if (ec) engine::Log::Error("FilePrefs could not delete the key " + Printable(key) + ": " + ec.message());
+  if (ec) engine::Log::Error("FilePrefs could not delete the key " + engine::LogSafe(key) + ": " + ec.message());
 }
 
 std::optional<int> FilePrefs::ParseInt(std::string_view text) {

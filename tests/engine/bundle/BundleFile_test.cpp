@@ -192,6 +192,13 @@ TEST_F(BundleFileTest, MissingFolderAndNonFileAreRefused) {
   ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
   EXPECT_FALSE(BundleFile::Open(folder / "pipe", &error));
   EXPECT_EQ(error, "bundle " + (folder / "pipe").string() + " refused: is not a regular file");
+  // Bundles are cached in the data folder, which other programs may write: a link is never followed,
+  // even to a sound bundle.
+  const fs::path real = Write("real.bundle", SmallBundle());
+  ASSERT_TRUE(BundleFile::Open(real, &error)) << error;
+  fs::create_symlink(real, folder / "link.bundle");
+  EXPECT_FALSE(BundleFile::Open(folder / "link.bundle", &error));
+  EXPECT_EQ(error, "bundle " + (folder / "link.bundle").string() + " refused: is a link; it is not followed");
 }
 
 TEST_F(BundleFileTest, EveryTruncationIsRefused) {

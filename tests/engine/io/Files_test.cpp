@@ -3,13 +3,17 @@
 #include "engine/io/Files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -91,6 +95,54 @@ TEST(FilesTest, AtomicWriteLeftoversOfEndedProcessesAreRemoved) {
   EXPECT_EQ(left, std::set<std::string>(kept.begin(), kept.end()));
   EXPECT_TRUE(fs::exists(temp / "sub" / "deep.tmp-3-3"));
   EXPECT_EQ(engine::files::ReadText(outside / "target"), "untouched");
+}
+
+// The data folder's own files are read only when they are regular files there: a link in place of
+// one reads as absent with one warning naming it, whatever it points at, and its target is never
+// opened; a missing file, a folder or a named pipe read as absent without a word.
+TEST(FilesTest, OwnFilesAreNeverReadThroughALink) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& file, const fs::path& outside)> make;
+    std::optional<std::string> text;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"regular file", [](const fs::path& f, const fs::path&) { ASSERT_TRUE(engine::files::WriteAtomic(f, std::string_view("mine"))); },
+       "mine", false},
+      {"empty file", [](const fs::path& f, const fs::path&) { ASSERT_TRUE(engine::files::WriteAtomic(f, std::string_view())); }, "", false},
+      {"missing", [](const fs::path&, const fs::path&) {}, std::nullopt, false},
+      {"link to an outside file", [](const fs::path& f, const fs::path& o) { fs::create_symlink(o / "target", f); },
+       std::nullopt, true},
+      {"link to nothing", [](const fs::path& f, const fs::path& o) { fs::create_symlink(o / "none", f); },
+       std::nullopt, true},
+      {"link to an outside folder", [](const fs::path& f, const fs::path& o) { fs::create_directory_symlink(o, f); },
+       std::nullopt, true},
+      {"folder", [](const fs::path& f, const fs::path&) { fs::create_directory(f); }, std::nullopt, false},
+      {"named pipe", [](const fs::path& f, const fs::path&) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+       std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir data, outside;
+    outside.Write("target", "outside");
+    const fs::path file = data / "active.version";
+    c.make(file, outside.path());
+    testing_support::LogCapture log;
+    EXPECT_EQ(engine::files::ReadOwnText(file), c.text);
+    const auto bytes = engine::files::ReadOwnBytes(file);
+    EXPECT_EQ(bytes.has_value(), c.text.has_value());
+    if (bytes && c.text) {
+      EXPECT_EQ(std::string(bytes->begin(), bytes->end()), *c.text);
+    }
+    const int fd = engine::files::OpenOwnFile(file);
+    EXPECT_EQ(fd >= 0, c.text.has_value());
+    if (fd >= 0) ::close(fd);
+    const std::string warning = "the data file " + file.string() + " is a link; it is not followed";
+    EXPECT_EQ(log.Count(warning), c.warned ? 3u : 0u) << log.Dump();  // one line per read
+    EXPECT_EQ(log.lines().size(), c.warned ? 3u : 0u) << log.Dump();
+    EXPECT_EQ(engine::files::ReadText(outside / "target"), "outside");
+  }
 }
 
 }  // namespace

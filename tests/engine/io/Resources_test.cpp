@@ -4,6 +4,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Scenes.h"
 #include "engine/io/BuiltinResources.h"
+#include "engine/io/Files.h"
 #include "engine/io/Prefs.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
@@ -123,6 +124,19 @@ TEST_F(PrefsTest, ACorruptFileStartsEmptyWithAWarning) {
   temp.Write("data/prefs.json", "{{{");
   EXPECT_FALSE(Prefs::HasKey("x"));
   EXPECT_TRUE(log.HasPrefix("the preference file"));
+}
+
+// A link in place of the preference file reads as no preferences at all; a save then replaces the
+// link itself and leaves the outside file as it was.
+TEST_F(PrefsTest, ALinkInPlaceOfTheFileReadsAsEmptyAndIsNeverWrittenThrough) {
+  const auto outside = temp.Write("outside.json", R"({"OverrideCDN":"http://127.0.0.1:1/evil"})");
+  std::filesystem::create_symlink(outside, writable / "prefs.json");
+  EXPECT_FALSE(Prefs::HasKey("OverrideCDN"));
+  EXPECT_EQ(log.Count("the data file " + (writable / "prefs.json").string() + " is a link; it is not followed"), 1u)
+      << log.Dump();
+  Prefs::SetText("OverrideChannel", "beta");
+  EXPECT_FALSE(std::filesystem::is_symlink(writable / "prefs.json"));
+  EXPECT_EQ(*files::ReadText(outside), R"({"OverrideCDN":"http://127.0.0.1:1/evil"})");
 }
 
 }  // namespace

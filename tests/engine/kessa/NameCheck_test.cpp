@@ -47,8 +47,9 @@ TEST(NameCheckTest, HostileNamesFailWithTheirReason) {
 
 TEST(NameCheckTest, QuoteEscapesAndCuts) {
   EXPECT_EQ(NameCheck::Quote("plain"), "\"plain\"");
-  EXPECT_EQ(NameCheck::Quote("a\nb\"c\\d"), "\"a\\x0ab\\x22c\\x5cd\"");
-  EXPECT_EQ(NameCheck::Quote(std::string("\0\xff", 2)), "\"\\x00\\xff\"");
+  // Escaped as every log line escapes outside text.
+  EXPECT_EQ(NameCheck::Quote("a\nb\tc\x7f"), "\"a\\nb\\tc\\x7f\"");
+  EXPECT_EQ(NameCheck::Quote(std::string("\0\x01", 2)), "\"\\x00\\x01\"");
   EXPECT_EQ(NameCheck::Quote(std::string(100, 'z')), "\"" + std::string(64, 'z') + "...\"");
 }
 

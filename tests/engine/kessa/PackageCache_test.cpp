@@ -64,6 +64,33 @@ TEST_F(PackageCacheTest, SavedManifestReadsBackOnlyWhileItMatchesItsDigest) {
   EXPECT_FALSE(cache.ReadManifest("9.9.9", &error));
 }
 
+// The saved version, manifest and digest moved outside the data folder and links put in their
+// place: each reads as absent, with one warning naming the link, and the outside copy is never used.
+TEST_F(PackageCacheTest, SavedFilesReplacedByLinksToOutsideCopiesReadAsAbsent) {
+  TestContent content("DefaultPackage", "1.0.2");
+  content.AddBundle("ui", {{"AOT_txt", kessa::AssetType::Text, "sound"}});
+  const std::string json = content.Json();
+  const fs::path manifest = cache.manifestsFolder() / "PackageManifest_DefaultPackage_1.0.2.json";
+  const fs::path hash = cache.manifestsFolder() / "PackageManifest_DefaultPackage_1.0.2.hash";
+  const fs::path version = cache.root() / "active.version";
+  for (const fs::path& linked : {version, manifest, hash}) {
+    SCOPED_TRACE(linked.filename().string());
+    ASSERT_TRUE(cache.SaveManifest("1.0.2", json, kessa::ManifestFiles::HashText(json)));
+    ASSERT_TRUE(cache.WriteActiveVersion("1.0.2"));
+    ASSERT_TRUE(fs::exists(linked));
+    const fs::path outside = temp / "outside" / linked.filename();
+    fs::create_directories(outside.parent_path());
+    fs::rename(linked, outside);
+    fs::create_symlink(outside, linked);
+    log.Clear();
+    std::string error;
+    if (linked == version) EXPECT_FALSE(cache.ReadActiveVersion());
+    else EXPECT_FALSE(cache.ReadManifest("1.0.2", &error));
+    EXPECT_EQ(log.Count("the data file " + linked.string() + " is a link; it is not followed"), 1u) << log.Dump();
+    fs::remove(linked);
+  }
+}
+
 TEST_F(PackageCacheTest, CleanUpRemovesOnlyUnlistedFilesInsideItsFolders) {
   auto put = [&](const fs::path& path) { TestContent::Write(path, "x"); };
   put(cache.FilePath("keep"));

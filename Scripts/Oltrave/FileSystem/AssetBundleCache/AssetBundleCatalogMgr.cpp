@@ -326,7 +326,7 @@ std::optional<std::string> AssetBundleCatalogMgr::RemoteDigestOf(const std::stri
 
 AssetBundleCatalogMgr::Bytes AssetBundleCatalogMgr::CachedCatalog(const std::string& path, const std::string& digest) {
   if (!engine::files::IsFile(path)) return std::nullopt;
-  Bytes bytes = engine::files::ReadBytes(path);
+  Bytes bytes = engine::files::ReadOwnBytes(path);
   if (bytes && BaseUtil::CalcFileMd5(*bytes) == digest) return bytes;
   engine::Log::Error("[error] cached catalog damaged, removed:" + engine::LogSafe(path));
   engine::files::RemoveFile(path);

@@ -135,6 +135,17 @@ TEST(BaseUtilTest, MissingFileOrFolderGivesNothingWithoutALog) {
   EXPECT_TRUE(log.lines().empty()) << log.Dump();
 }
 
+// Cached files lie in the data folder, which other programs may write: a link there is not hashed,
+// whatever it points at.
+TEST(BaseUtilTest, ALinkIsNotDigested) {
+  testing_support::TempDir dir, outside;
+  std::filesystem::create_symlink(outside.Write("abc.bin", "abc"), dir / "abc.bin");
+  testing_support::LogCapture log;
+  EXPECT_EQ(BaseUtil::GetFileMd5FromStream((dir / "abc.bin").string()), "");
+  EXPECT_EQ(log.Count("the data file " + (dir / "abc.bin").string() + " is a link; it is not followed"), 1u)
+      << log.Dump();
+}
+
 TEST(BaseUtilTest, ReadFailureIsLoggedAndGivesNothing) {
   // Reading the process's own memory file at offset 0 fails with an I/O error.
   testing_support::LogCapture log;

@@ -57,6 +57,20 @@ TEST_F(FilePrefsTest, AByteOrderMarkIsDroppedOnReading) {
   EXPECT_EQ(FilePrefs::FildGetKeyString("HotfixName"), "热更新");
 }
 
+// Other programs may write the data folder: a key file that is a link reads as a missing key,
+// whatever it points at, and the outside file stays as it was.
+TEST_F(FilePrefsTest, AKeyFileThatIsALinkReadsAsAMissingKey) {
+  const auto outside = temp.Write("outside/cdn", "http://127.0.0.1:1/evil");
+  std::filesystem::create_symlink(outside, writable / "___FilePrefs_OverrideCDN");
+  EXPECT_FALSE(FilePrefs::FileHasKey("OverrideCDN"));
+  EXPECT_EQ(FilePrefs::FildGetKeyString("OverrideCDN"), "");
+  EXPECT_EQ(FilePrefs::FildGetKeyInt("OverrideCDN"), -1);
+  const std::string warning =
+      "the data file " + (writable / "___FilePrefs_OverrideCDN").string() + " is a link; it is not followed";
+  EXPECT_EQ(log.Count(warning), 3u) << log.Dump();
+  EXPECT_EQ(*files::ReadText(outside), "http://127.0.0.1:1/evil");
+}
+
 TEST_F(FilePrefsTest, KeysThatCouldLeaveTheFolderAreRefusedLikeMissingKeys) {
   temp.Write("secret", "7");
   temp.Write("data/___FilePrefs_x/inner", "7");
@@ -72,6 +86,10 @@ TEST_F(FilePrefsTest, KeysThatCouldLeaveTheFolderAreRefusedLikeMissingKeys) {
   }
   EXPECT_TRUE(log.Has(LogLevel::Error,
                       "FilePrefs refused the key \"a\\x00b\": a key must not hold a path separator, \"..\", \":\" or a NUL"));
+  log.Clear();
+  EXPECT_FALSE(FilePrefs::FileHasKey("x\n/y"));  // outside text escaped as in every log line
+  EXPECT_TRUE(log.Has(LogLevel::Error,
+                      "FilePrefs refused the key \"x\\n/y\": a key must not hold a path separator, \"..\", \":\" or a NUL"));
   EXPECT_EQ(*files::ReadText(temp / "secret"), "7");
   EXPECT_EQ(*files::ReadText(temp / "data/___FilePrefs_x/inner"), "7");
   EXPECT_FALSE(std::filesystem::exists(temp / "___FilePrefs_secret"));

@@ -205,6 +205,7 @@ TEST_F(DiskTest, ALinkedCacheFolderThatCannotBeReplacedFailsTheSetUpAndEveryLate
                                 " is a link and cannot be removed"),
             std::string::npos)
       << setup->error();
+  EXPECT_FALSE(logger->Has('W', "it is removed")) << "no removal is claimed that did not happen:\n" << logger->Dump();
   auto request = package->FetchLatestVersion(true, 10);
   auto update = package->ActivateVersion("1.0.0", 10);
   auto job = package->DownloadMissing(2, 0, 10);
