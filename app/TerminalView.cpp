@@ -27,7 +27,8 @@ void TerminalView::Line(engine::LogLevel level, std::string_view text) {
 
 // The count so far, so each note of a long run tells the whole of it.
 void TerminalView::NoteRepeats() {
-  Print(err_, fmt::format("(the line above repeated {} times)", repeats_));
+  Print(err_, repeats_ == 1 ? std::string("(the line above repeated 1 time)")
+                            : fmt::format("(the line above repeated {} times)", repeats_));
   noted_ = repeats_;
 }
 

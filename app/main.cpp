@@ -7,6 +7,9 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "PlayerOptions.h"
@@ -58,9 +61,15 @@ int main(int argc, char** argv) {
     std::fputs(PlayerUsage().c_str(), stdout);
     return 0;
   }
-  // One owner per data folder: a second player stops here, before it writes anything into it.
+  // One owner per data folder: a second player stops here, before it writes anything into it (its
+  // log file included, which may be the first one's). What taking the folder logs is kept until the
+  // sinks are there.
   engine::files::CreateFolders(options->data);
+  std::vector<std::pair<engine::LogLevel, std::string>> early;
+  const int earlySink = engine::Log::AddSink(
+      [&early](engine::LogLevel level, std::string_view text) { early.emplace_back(level, std::string(text)); });
   std::unique_ptr<engine::DataFolderLock> lock = engine::DataFolderLock::Take(options->data, &error);
+  engine::Log::RemoveSink(earlySink);
   if (!lock) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
@@ -68,6 +77,7 @@ int main(int argc, char** argv) {
   TerminalView view(options->quiet, isatty(STDOUT_FILENO) != 0, stdout, stderr);
   std::ofstream logFile;
   AddLogSinks(*options, view, logFile);
+  for (const auto& [level, text] : early) engine::Log::Write(level, text);
   SetUpEnvironment(*options);
 
   engine::Player player(engine::Player::ClockKind::Real);

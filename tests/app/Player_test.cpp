@@ -126,6 +126,23 @@ TEST(PlayerTest, ASecondOwnerOfTheDataFolderStopsAtOnceAndWritesNothing) {
   EXPECT_EQ(Snapshot(data), before);
 }
 
+// Taking the data folder removes what a killed owner's writes left; that line comes before the
+// player's log sinks exist, and still reaches the terminal and the log file.
+TEST(PlayerTest, TheUnfinishedWritesRemovedAtStartAreInTheTerminalAndTheLogFile) {
+  TempDir dir;
+  const fs::path data = dir / "data";
+  dir.Write("data/prefs.json.tmp-11174-12", "{}");
+  Outcome outcome = RunPlayerIn(dir.path(), "--data " + ShellQuoted(data) + " --log " + ShellQuoted(dir / "log.txt") +
+                                                " --offline --yes --max-seconds 0.2");
+  EXPECT_EQ(outcome.exitCode, 3) << outcome.output;
+  const std::string line = "INFO the data folder " + data.string() + ": 1 unfinished writes removed\n";
+  EXPECT_NE(outcome.output.find(line), std::string::npos) << outcome.output;
+  const auto logged = engine::files::ReadText(dir / "log.txt");
+  ASSERT_TRUE(logged);
+  EXPECT_TRUE(logged->starts_with(line)) << *logged;
+  EXPECT_FALSE(fs::exists(data / "prefs.json.tmp-11174-12"));
+}
+
 TEST(PlayerTest, TwoPlayersOnOneDataFolderTheSecondNamesTheFirst) {
   TempDir dir;
   const fs::path data = dir / "data";

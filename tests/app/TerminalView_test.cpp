@@ -40,18 +40,18 @@ TEST_F(TerminalViewTest, ARunOfIdenticalLinesShowsItsFirstLineAndHowOftenItRepea
   const FoldCase cases[] = {
       {"a run ends with another line", false, {"La", "La", "La", "Lb"}, "ERROR a\n(the line above repeated 2 times)\nERROR b\n"},
       {"lines that differ are all shown", false, {"La", "Lb", "La"}, "ERROR a\nERROR b\nERROR a\n"},
-      {"the level is part of the line", false, {"La", "Ia", "Ia", "F"}, "ERROR a\nINFO a\n(the line above repeated 1 times)\n"},
-      {"a block ends the run", false, {"La", "La", "Bwindow", "La"}, "ERROR a\n(the line above repeated 1 times)\nwindow\nERROR a\n"},
+      {"the level is part of the line", false, {"La", "Ia", "Ia", "F"}, "ERROR a\nINFO a\n(the line above repeated 1 time)\n"},
+      {"a block ends the run", false, {"La", "La", "Bwindow", "La"}, "ERROR a\n(the line above repeated 1 time)\nwindow\nERROR a\n"},
       {"the finish ends the run", false, {"La", "La", "La", "F"}, "ERROR a\n(the line above repeated 2 times)\n"},
       {"a single line has no note", false, {"La", "Lb", "F"}, "ERROR a\nERROR b\n"},
-      {"quiet: info lines are not shown and do not end a run", true, {"La", "Ix", "La", "F"}, "ERROR a\n(the line above repeated 1 times)\n"},
+      {"quiet: info lines are not shown and do not end a run", true, {"La", "Ix", "La", "F"}, "ERROR a\n(the line above repeated 1 time)\n"},
       {"every 10 s while the run goes on, the count so far",
        false,
        {"La", "T4", "La", "T6", "La", "La", "T9", "La", "T1", "La", "La", "Lb"},
        "ERROR a\n(the line above repeated 2 times)\n(the line above repeated 5 times)\n"
        "(the line above repeated 6 times)\nERROR b\n"},
       {"a note already told is not told again at the end", false, {"La", "T10", "La", "Lb"},
-       "ERROR a\n(the line above repeated 1 times)\nERROR b\n"},
+       "ERROR a\n(the line above repeated 1 time)\nERROR b\n"},
   };
   for (const FoldCase& c : cases) {
     std::fclose(out);
