@@ -33,12 +33,13 @@ bool HasEntry(const std::weak_ptr<AssetBundleCatalogMgr>& catalog, size_t positi
   return rows && position < rows->infoList().size();
 }
 
-// The open row of that name, found again after a wait: the one a load gave may have gone with its
-// catalog meanwhile. The catalog itself is held only for the look-up.
-std::shared_ptr<AssetBundleFileInfo> OpenRowOf(const std::weak_ptr<AssetBundleCatalogMgr>& catalog, const std::string& name) {
+// The row a load opened, while its catalog is still there: a catalog keeps every row it has read
+// (a later catalog load that renames a row's file only re-points the name), so the pointer holds
+// exactly as long as the catalog. The catalog itself is held only for the check.
+std::shared_ptr<AssetBundleFileInfo> OpenedRowOf(const std::weak_ptr<AssetBundleCatalogMgr>& catalog,
+                                                 AssetBundleFileInfo* opened) {
   const std::shared_ptr<AssetBundleCatalogMgr> rows = catalog.lock();
-  AssetBundleFileInfo* found = rows ? rows->infoList().Find(name) : nullptr;
-  return found && found->IsOpen() ? AssetBundleFileInfo::Share(found) : nullptr;
+  return rows && opened && opened->IsOpen() ? AssetBundleFileInfo::Share(opened) : nullptr;
 }
 
 std::shared_ptr<AssetBundleListDwnloader> NewDownloader(int threads, bool background, bool master) {
@@ -97,10 +98,9 @@ engine::Ref<engine::Asset> AssetBundleStream::GetAssetManaged(const std::string&
 
 engine::Task<engine::Ref<engine::Asset>> AssetBundleStream::LoadAsync(engine::Task<AssetBundleFileInfo*> open,
                                                                       std::weak_ptr<AssetBundleCatalogMgr> catalog,
-                                                                      std::string catalogName, std::string name,
-                                                                      const engine::Type* type) {
-  const bool opened = co_await open != nullptr;
-  const std::shared_ptr<AssetBundleFileInfo> info = opened ? OpenRowOf(catalog, Lower(catalogName)) : nullptr;
+                                                                      std::string name, const engine::Type* type) {
+  AssetBundleFileInfo* opened = co_await open;
+  const std::shared_ptr<AssetBundleFileInfo> info = OpenedRowOf(catalog, opened);
   if (!info) co_return engine::Ref<engine::Asset>();
   std::shared_ptr<engine::BundleAssetRequest> request = info->assetBundle->LoadAssetAsync(name, *type);
   while (!request->isDone()) co_await engine::wait::NextFrame();
@@ -116,7 +116,7 @@ engine::Task<engine::Ref<engine::Asset>> AssetBundleStream::GetAssetAsync(std::s
   const std::string name = row->name;
   const std::string catalogName = row->bundleName + EXT;
   AddMainAssetKey(key);
-  return LoadAsync(catalogMgr()->LoadAssetBundleAsync(catalogName), catalogLife(), catalogName, name, &type);
+  return LoadAsync(catalogMgr()->LoadAssetBundleAsync(catalogName), catalogLife(), name, &type);
 }
 
 engine::Ref<engine::TextAsset> AssetBundleStream::GetLuaAsset(std::string key) {

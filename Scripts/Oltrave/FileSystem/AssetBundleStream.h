@@ -69,8 +69,7 @@ class AssetBundleStream : public BaseStream {
                                      std::shared_ptr<AssetBundleFileInfo> info);
   static engine::Task<engine::Ref<engine::Asset>> LoadAsync(engine::Task<AssetBundleFileInfo*> open,
                                                             std::weak_ptr<AssetBundleCatalogMgr> catalog,
-                                                            std::string catalogName, std::string name,
-                                                            const engine::Type* type);
+                                                            std::string name, const engine::Type* type);
   std::weak_ptr<AssetBundleCatalogMgr> catalogLife();
 
   std::shared_ptr<AssetBundleCatalogMgr> mCatalogMgr;  // shared only to be watched weakly

@@ -244,6 +244,25 @@ TEST_F(AssetBundleStreamTest, ACatalogLoadDuringTheCategoryWalkMovesNoRowFromUnd
   EXPECT_EQ(stream->backgroundDwnloader()->records().back()->fileName, "c319.assetbundle");
 }
 
+// A catalog load while an asset's bundle downloads gives the bundle's name a new file: the load
+// still ends with the asset of the bundle it opened, which its catalog keeps.
+TEST_F(AssetBundleStreamTest, ALoadWhoseRowANewerCatalogRenamedGivesTheAssetItOpened) {
+  AddStandardRows();
+  Info* ui = stream->catalogMgr()->infoList().Find("ui.assetbundle");
+  const std::vector<uint8_t> bytes = ReadFile(CachePath(*ui));
+  std::filesystem::remove(CachePath(*ui));
+  stream->catalogMgr()->fileExistCache().RemoveMd5(ui->md5);
+  Serve(*ui, bytes);
+  auto text = stream->GetAssetAsync<engine::TextAsset>("hello_txt");
+  ASSERT_FALSE(text.IsDone());
+  stream->catalogMgr()->LoadCatalogBytes(Encipher(PlainCatalog({RowSpec("ui.assetbundle", FakeMd5(7), 5)})));
+  ASSERT_NE(stream->catalogMgr()->infoList().Find("ui.assetbundle"), ui);
+  ASSERT_TRUE(RunUntil([&] { return text.IsDone(); }, 600));
+  EXPECT_TRUE(ui->IsOpen());
+  ASSERT_TRUE(text.Result()) << log.Dump();
+  EXPECT_EQ(text.Result()->text(), "hello from a bundle");
+}
+
 TEST_F(AssetBundleStreamTest, AReplacedStreamsPendingLoadsEndAsFailed) {
   AddStandardRows();
   AddStalledSceneRow();
