@@ -117,7 +117,8 @@ fs::path TemporaryName(const fs::path& path, unsigned n) {
 int CreateTemporary(const fs::path& path, fs::path& tmp) {
   static std::atomic<unsigned> counter{0};
   struct stat target {};
-  const bool replaces = ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+  // lstat: a link in the target's place lends nothing, not even the mode, of what it points at.
+  const bool replaces = ::lstat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode);
   for (int attempt = 0; attempt < 16; ++attempt) {
     tmp = TemporaryName(path, counter++);
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);

@@ -70,6 +70,22 @@ TEST(FilesTest, AtomicWriteKeepsTheTargetsPermissions) {
   }
 }
 
+// A link in the target's place is replaced by the written file, which takes nothing from what the
+// link points at: an open outside file does not make the new one open to every user.
+TEST(FilesTest, AtomicWriteOverALinkTakesNoPermissionsFromItsTarget) {
+  testing_support::TempDir temp, outside;
+  const fs::path open = outside.Write("open", "outside");
+  fs::permissions(open, fs::perms(0666));  // beyond the umask, as another user may have left it
+  fs::create_symlink(open, temp / "private");
+  const fs::path plain = temp / "plain";
+  ASSERT_TRUE(engine::files::WriteAtomic(plain, std::string_view("new")));
+  ASSERT_TRUE(engine::files::WriteAtomic(temp / "private", std::string_view("new")));
+  EXPECT_FALSE(fs::is_symlink(temp / "private"));
+  EXPECT_EQ(fs::status(temp / "private").permissions(), fs::status(plain).permissions());
+  EXPECT_EQ(fs::status(open).permissions(), fs::perms(0666));
+  EXPECT_EQ(engine::files::ReadText(open), "outside");
+}
+
 // Only names of the atomic write's exact form go, only in the folder itself, never this
 // process's own and never a folder; a link goes itself, its target stays.
 TEST(FilesTest, AtomicWriteLeftoversOfEndedProcessesAreRemoved) {
