@@ -105,11 +105,11 @@ Ref<RenderTexture> RenderLibrary::RenderTextureFromJson(const nlohmann::json& j)
   Ref<Texture> found = FindTexture(name);
   if (found) {
     Ref<RenderTexture> texture = RefCast<RenderTexture>(found);
-    if (!texture) Log::Error("render texture: \"" + name + "\" is a texture of another kind");
+    if (!texture) Log::Error("render texture: \"" + LogSafe(name) + "\" is a texture of another kind");
     return texture;
   }
   if (j.is_object()) return MakeRenderTexture(j);
-  Log::Error("render texture: no render texture named \"" + name + "\"");
+  Log::Error("render texture: no render texture named \"" + LogSafe(name) + "\"");
   return {};
 }
 

@@ -142,6 +142,8 @@ TEST_F(RenderTextureTest, ARenderTextureThatCannotBeNamedLogsAndStaysUnset) {
   const std::pair<const char*, const char*> cases[] = {
       {R"("nowhere")", "render texture: no render texture named \"nowhere\""},
       {R"("plain")", "render texture: \"plain\" is a texture of another kind"},
+      // A name from a bundle's template cannot start a log line of its own.
+      {R"("a\nERROR forged")", "render texture: no render texture named \"a\\nERROR forged\""},
       {R"(7)", "render texture: expected a name or a description"},
       {R"({"width": 4, "height": 4})", "render texture: a description needs a name, and a width and height from 1 to 16384"},
       {R"({"name": "flat", "width": 4, "height": 0})", "render texture: a description needs a name, and a width and height from 1 to 16384"},
