@@ -7,6 +7,7 @@
 #include "engine/player/Time.h"
 
 void TerminalView::Line(engine::LogLevel level, std::string_view text) {
+  std::lock_guard<std::mutex> lock(mutex_);
   const bool important = level == engine::LogLevel::Error || level == engine::LogLevel::Exception;
   if (quiet_ && !important) return;
   std::string line = std::string(engine::LogLevelName(level)) + " " + std::string(text);
@@ -46,6 +47,7 @@ void TerminalView::Print(std::FILE* file, std::string_view text) {
 }
 
 void TerminalView::Bar(float value, std::string_view text) {
+  std::lock_guard<std::mutex> lock(mutex_);
   std::string plain = PlainText(text);
   // Redraw only on a visible change: a terminal is slow next to a frame.
   if (std::fabs(value - value_) < 0.001f && plain == text_) return;
@@ -56,11 +58,13 @@ void TerminalView::Bar(float value, std::string_view text) {
 }
 
 void TerminalView::Block(std::string_view text) {
+  std::lock_guard<std::mutex> lock(mutex_);
   EndRun();  // what follows is below the block, no longer below the repeated line
   Print(out_, text);
 }
 
 void TerminalView::Finish() {
+  std::lock_guard<std::mutex> lock(mutex_);
   EndRun();
   if (!interactive_ && value_ >= 0) std::fprintf(out_, "[bar %3d%%] %s\n", int(std::lround(value_ * 100)), text_.c_str());
   if (barShown_) std::fprintf(out_, "\n");

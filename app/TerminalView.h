@@ -4,6 +4,7 @@
 // "(the line above repeated N times)" when the run ends, and every 10 s while it goes on (the log
 // file, written by its own sink, keeps every line).
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,9 @@ class TerminalView {
   void EndRun();
   void ClearBar();
   void DrawBar();
+  // Log lines come on whatever thread logs (a flusher's or a worker's warning), the bar and the
+  // blocks on the main thread: one at a time.
+  std::mutex mutex_;
   bool quiet_;
   bool interactive_;
   std::FILE* out_;

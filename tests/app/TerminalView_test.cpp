@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "app/TerminalView.h"
 #include "support/EngineTest.h"
@@ -69,6 +71,27 @@ TEST_F(TerminalViewTest, ARunOfIdenticalLinesShowsItsFirstLineAndHowOftenItRepea
     }
     EXPECT_EQ(Shown(), c.shown) << c.name;
   }
+}
+
+// Log sinks run on whatever thread logs (a flusher's or a worker's warning), while the main thread
+// shows blocks: every line is shown or counted in its note, and none is lost or shown twice.
+TEST_F(TerminalViewTest, LinesLoggedOnAnotherThreadBesideBlocksAreEachShownOrCounted) {
+  constexpr int kLines = 2000;
+  TerminalView view(false, false, out, out);
+  std::thread other([&view] {
+    for (int i = 0; i < kLines; ++i) view.Line(LogLevel::Warning, "from another thread");
+  });
+  for (int i = 0; i < 200; ++i) view.Block("block");
+  other.join();
+  view.Finish();
+  long long accounted = 0;
+  std::istringstream shown(Shown());
+  const std::string note = "(the line above repeated ";
+  for (std::string line; std::getline(shown, line);) {
+    if (line == "WARNING from another thread") ++accounted;
+    if (line.rfind(note, 0) == 0) accounted += std::stoll(line.substr(note.size()));
+  }
+  EXPECT_EQ(accounted, kLines);
 }
 
 }  // namespace
