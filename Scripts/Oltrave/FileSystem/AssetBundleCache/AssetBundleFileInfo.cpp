@@ -64,25 +64,16 @@ bool AllDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The digest that a temporary name of the cache folder stands for, or "" for any other name:
-// "tmp_<MD5>" and "tmp_<MD5>.<n>" of downloads, "<MD5>.tmp-<pid>-<n>" of atomic writes.
-std::string_view TempDigestOf(std::string_view name) {
+// The digest that a download's temporary name stands for ("tmp_<MD5>" or "tmp_<MD5>.<n>"), or "" for
+// any other name.
+std::string_view DownloadTempDigestOf(std::string_view name) {
   constexpr std::string_view kDownload = "tmp_";
-  constexpr std::string_view kAtomic = ".tmp-";
-  if (name.starts_with(kDownload)) {
-    const std::string_view rest = name.substr(kDownload.size());
-    const size_t dot = rest.find('.');
-    if (dot != std::string_view::npos && !AllDigits(rest.substr(dot + 1))) return {};
-    const std::string_view digest = rest.substr(0, dot);
-    return AssetBundleCatalogMgr::IsValidMd5(digest) ? digest : std::string_view();
-  }
-  if (name.size() <= 32 || !AssetBundleCatalogMgr::IsValidMd5(name.substr(0, 32))) return {};
-  const std::string_view tail = name.substr(32);
-  if (!tail.starts_with(kAtomic)) return {};
-  const std::string_view numbers = tail.substr(kAtomic.size());
-  const size_t dash = numbers.find('-');
-  if (dash == std::string_view::npos || !AllDigits(numbers.substr(0, dash)) || !AllDigits(numbers.substr(dash + 1))) return {};
-  return name.substr(0, 32);
+  if (!name.starts_with(kDownload)) return {};
+  const std::string_view rest = name.substr(kDownload.size());
+  const size_t dot = rest.find('.');
+  if (dot != std::string_view::npos && !AllDigits(rest.substr(dot + 1))) return {};
+  const std::string_view digest = rest.substr(0, dot);
+  return AssetBundleCatalogMgr::IsValidMd5(digest) ? digest : std::string_view();
 }
 
 // A row's name as the path of an address: each byte of a segment outside the unreserved
@@ -274,11 +265,12 @@ void AssetBundleFileInfo::MakeSureCacheDir() {
 
 // Atomic writes finish inside their call, so only a download's file can be in use here.
 void AssetBundleFileInfo::RemoveTempFiles() {
+  engine::files::RemoveAtomicWriteLeftovers(GetCacheUrl());
   std::error_code ec;
   for (fs::directory_iterator it(GetCacheUrl(), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    const std::string_view digest = TempDigestOf(name);
-    if (digest.empty() || (name.starts_with("tmp_") && TempWriters().count(std::string(digest)) > 0)) continue;
+    const std::string_view digest = DownloadTempDigestOf(name);
+    if (digest.empty() || TempWriters().count(std::string(digest)) > 0) continue;
     std::error_code removed;
     fs::remove(it->path(), removed);  // a link goes itself, its target is not touched
     if (removed) engine::Log::Warning("[AssetBundleFileInfo]temporary file not removed:" + engine::LogSafe(it->path().string()));

@@ -96,8 +96,8 @@ class AssetBundleFileInfo : public engine::WaitObject, public std::enable_shared
   std::string GetPkgFileUrl() const;
   std::string GetRemoteUrl() const;
   static void MakeSureCacheDir();
-  // Removes what interrupted downloads and atomic writes left in the cache folder ("tmp_<MD5>",
-  // "tmp_<MD5>.<n>", "<MD5>.tmp-<pid>-<n>"), except the files of this process's running downloads.
+  // Removes what interrupted downloads ("tmp_<MD5>", "tmp_<MD5>.<n>") and atomic writes of ended
+  // processes ("<name>.tmp-<pid>-<n>") left in the cache folder, except this process's running downloads.
   static void RemoveTempFiles();
   static bool WriteSync(const std::string& md5, int offset, int size, const std::vector<uint8_t>& bytes);
 
