@@ -265,16 +265,9 @@ DownloadJob::Sent DownloadJob::StartItem(Package& package, Item& item, uint64_t 
   return Sent::Yes;
 }
 
-namespace {
-uint64_t gReceivedBytes = 0;
-}  // namespace
-
-uint64_t DownloadJob::ReceivedBytesOfAllJobs() { return gReceivedBytes; }
-
 void DownloadJob::Collect(Package& package, Item& item) {
   if (!item.request || !item.request->IsDone()) return;
   const engine::net::HttpRequest& request = *item.request;
-  gReceivedBytes += request.ReceivedBytes();
   if (request.Result() != engine::net::HttpResult::Success) {
     // A cut transfer leaves a sound beginning to resume from; an error answer leaves nothing of use.
     const bool keep = item.resume && request.Result() != engine::net::HttpResult::ProtocolError;

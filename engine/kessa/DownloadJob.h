@@ -43,9 +43,6 @@ class DownloadJob final : public engine::WaitObject, public std::enable_shared_f
   DownloadJob(const DownloadJob&) = delete;
   DownloadJob& operator=(const DownloadJob&) = delete;
 
-  // Bytes received over the network by every download of the process (the player reports it).
-  static uint64_t ReceivedBytesOfAllJobs();
-
   const std::string& packageName() const { return packageName_; }
   OpStatus status() const { return status_; }
   bool isDone() const { return status_ == OpStatus::Succeeded || status_ == OpStatus::Failed; }

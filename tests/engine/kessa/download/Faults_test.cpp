@@ -10,6 +10,7 @@
 #include "engine/kessa/DownloadClients.h"
 #include "engine/kessa/ManifestDigest.h"
 #include "engine/net/HttpClient.h"
+#include "engine/net/HttpRequest.h"
 #include "engine/player/Time.h"
 
 namespace {
@@ -251,14 +252,14 @@ TEST_F(FaultsTest, ABodyLongerThanListedEndsItsRequestOnceItPassesTheSize) {
     SCOPED_TRACE(threshold);
     kessa::Manager::RemovePackage("DefaultPackage");
     auto package = Bring("DefaultPackage", Options(threshold));
-    const uint64_t before = kessa::DownloadJob::ReceivedBytesOfAllJobs();
+    const uint64_t before = engine::net::HttpRequest::ReceivedBytesOfAllRequests();
     auto job = package->DownloadLocations({"small_bin"}, 1, 0, 10);
     Run(*job);
     EXPECT_EQ(job->status(), OpStatus::Failed);
     EXPECT_NE(job->error().find("the body is longer than the listed " + std::to_string(listed.size()) + " bytes"),
               std::string::npos)
         << job->error();
-    EXPECT_LT(kessa::DownloadJob::ReceivedBytesOfAllJobs() - before, listed.size() + (1u << 20));
+    EXPECT_LT(engine::net::HttpRequest::ReceivedBytesOfAllRequests() - before, listed.size() + (1u << 20));
     EXPECT_FALSE(std::filesystem::exists(CachedFile(content, small)));
     const auto partial = CacheRoot("DefaultPackage") / "temp" / (content.CacheName(small) + ".part");
     EXPECT_EQ(engine::files::FileSize(partial).value_or(0), 0u);
