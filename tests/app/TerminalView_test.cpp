@@ -3,31 +3,19 @@
 // 10 s while it goes on.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "app/TerminalView.h"
+#include "support/CapturedFile.h"
 #include "support/EngineTest.h"
 
 namespace {
 
 using engine::LogLevel;
 
-class TerminalViewTest : public testing_support::EngineTest {
- protected:
-  ~TerminalViewTest() override { std::fclose(out); }
-  std::string Shown() {
-    std::fflush(out);
-    std::rewind(out);
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
-    return text;
-  }
-  std::FILE* out = std::tmpfile();
-};
+class TerminalViewTest : public testing_support::EngineTest {};
 
 struct FoldCase {
   const char* name;
@@ -56,9 +44,8 @@ TEST_F(TerminalViewTest, ARunOfIdenticalLinesShowsItsFirstLineAndHowOftenItRepea
        "ERROR a\n(the line above repeated 1 time)\nERROR b\n"},
   };
   for (const FoldCase& c : cases) {
-    std::fclose(out);
-    out = std::tmpfile();
-    TerminalView view(c.quiet, false, out, out);
+    testing_support::CapturedFile out;
+    TerminalView view(c.quiet, false, out.get(), out.get());
     for (const std::string& step : c.steps) {
       const std::string rest = step.substr(1);
       switch (step[0]) {
@@ -69,7 +56,7 @@ TEST_F(TerminalViewTest, ARunOfIdenticalLinesShowsItsFirstLineAndHowOftenItRepea
         case 'F': view.Finish(); break;
       }
     }
-    EXPECT_EQ(Shown(), c.shown) << c.name;
+    EXPECT_EQ(out.Text(), c.shown) << c.name;
   }
 }
 
@@ -77,7 +64,8 @@ TEST_F(TerminalViewTest, ARunOfIdenticalLinesShowsItsFirstLineAndHowOftenItRepea
 // shows blocks: every line is shown or counted in its note, and none is lost or shown twice.
 TEST_F(TerminalViewTest, LinesLoggedOnAnotherThreadBesideBlocksAreEachShownOrCounted) {
   constexpr int kLines = 2000;
-  TerminalView view(false, false, out, out);
+  testing_support::CapturedFile out;
+  TerminalView view(false, false, out.get(), out.get());
   std::thread other([&view] {
     for (int i = 0; i < kLines; ++i) view.Line(LogLevel::Warning, "from another thread");
   });
@@ -85,7 +73,7 @@ TEST_F(TerminalViewTest, LinesLoggedOnAnotherThreadBesideBlocksAreEachShownOrCou
   other.join();
   view.Finish();
   long long accounted = 0;
-  std::istringstream shown(Shown());
+  std::istringstream shown(out.Text());
   const std::string note = "(the line above repeated ";
   for (std::string line; std::getline(shown, line);) {
     if (line == "WARNING from another thread") ++accounted;

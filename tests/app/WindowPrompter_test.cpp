@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "engine/core/Scenes.h"
 #include "engine/player/Application.h"
 #include "engine/player/Time.h"
+#include "support/CapturedFile.h"
 #include "support/EngineTest.h"
 
 namespace {
@@ -26,15 +26,6 @@ using engine::NetworkReach;
 using Vantor::UINetStateLostWindow;
 
 constexpr double kFrame = 1.0 / 16;  // exact in binary, so waits add up exactly
-
-std::string ReadAll(std::FILE* file) {
-  std::fflush(file);
-  std::rewind(file);
-  std::string text;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-  return text;
-}
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -53,10 +44,7 @@ class WindowPrompterTest : public testing_support::EngineTest {
     shownListener = UINetStateLostWindow::onShown.Add(
         [this](UINetStateLostWindow&) { shownAt.push_back(engine::Time::realtimeSinceStartup()); });
   }
-  ~WindowPrompterTest() override {
-    UINetStateLostWindow::onShown.Remove(shownListener);
-    std::fclose(out);
-  }
+  ~WindowPrompterTest() override { UINetStateLostWindow::onShown.Remove(shownListener); }
 
   // Frames until answered() reaches count (at most 200 virtual seconds), poll running before each;
   // the virtual time of each answer.
@@ -78,8 +66,8 @@ class WindowPrompterTest : public testing_support::EngineTest {
     return waits;
   }
 
-  std::FILE* out = std::tmpfile();
-  TerminalView view{false, false, out, out};
+  testing_support::CapturedFile out;
+  TerminalView view{false, false, out.get(), out.get()};
   std::vector<double> shownAt;
   int shownListener = 0;
 };
@@ -89,7 +77,7 @@ TEST_F(WindowPrompterTest, AutomaticAnswersWaitTwiceAsLongEachTimeTheSameWindowC
   ASSERT_TRUE(engine::Scenes::LoadNow("Start"));
   const auto answeredAt = RunUntilAnswered(8, [&] { prompter.Poll(); }, [&] { return prompter.answered(); });
   EXPECT_EQ(Waits(answeredAt), (std::vector<double>{1, 2, 4, 8, 16, 30, 30, 30}));
-  const std::string shown = ReadAll(out);
+  const std::string shown = out.Text();
   EXPECT_EQ(Count(shown, "┌ "), 8u) << shown;
   EXPECT_EQ(Count(shown, "(type 1"), 0u) << shown;
   for (const char* wait : {"1", "2", "4", "8", "16"})
@@ -150,7 +138,7 @@ TEST_F(WindowPrompterTest, ATypedAnswerIsTakenAtOnceAndTheEndOfInputAnswersAutom
     EXPECT_EQ(answeredAt[0] - ended, 1.0);
     EXPECT_EQ(answeredAt[1] - shownAt[2], 2.0);
   }
-  const std::string shown = ReadAll(out);
+  const std::string shown = out.Text();
   EXPECT_EQ(Count(shown, "   (type 1, then Enter)\n"), 2u) << shown;
   EXPECT_EQ(Count(shown, "  (answered [1] automatically in 1 s)\n"), 1u) << shown;
   ::close(input[0]);
