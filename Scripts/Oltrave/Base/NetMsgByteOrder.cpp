@@ -96,22 +96,32 @@ __attribute__((target("avx2"))) void SwapAvx2(uint8_t* dst, const uint8_t* src, 
 
 #endif
 
+// path is one this processor runs: it is checked once, not on every run.
 template <size_t N>
 void SwapWidth(NetMsgSwapPath path, uint8_t* dst, const uint8_t* src, size_t count) {
   const uintptr_t to = reinterpret_cast<uintptr_t>(dst), from = reinterpret_cast<uintptr_t>(src);
   if (to > from && to - from < count * N) return SwapScalarBackwards<N>(dst, src, count);
 #ifdef VANTOR_SHUFFLE_SWAPS
-  if (CanRunSwapPath(path)) {
-    switch (path) {
-      case NetMsgSwapPath::Avx2: return SwapAvx2<N>(dst, src, count);
-      case NetMsgSwapPath::Ssse3: return SwapSsse3<N>(dst, src, count);
-      case NetMsgSwapPath::Scalar: break;
-    }
+  switch (path) {
+    case NetMsgSwapPath::Avx2: return SwapAvx2<N>(dst, src, count);
+    case NetMsgSwapPath::Ssse3: return SwapSsse3<N>(dst, src, count);
+    case NetMsgSwapPath::Scalar: break;
   }
 #else
   (void)path;
 #endif
   SwapScalar<N>(dst, src, count);
+}
+
+void SwapRunnable(NetMsgSwapPath path, uint8_t* dst, const uint8_t* src, size_t count, size_t width) {
+  if (count == 0) return;
+  if (width == 1) {
+    std::memmove(dst, src, count);
+    return;
+  }
+  if (width == 2) return SwapWidth<2>(path, dst, src, count);
+  if (width == 4) return SwapWidth<4>(path, dst, src, count);
+  SwapWidth<8>(path, dst, src, count);
 }
 
 NetMsgSwapPath Widest() {
@@ -150,18 +160,12 @@ const char* SwapPathName(NetMsgSwapPath path) {
 }
 
 void SwapRunOn(NetMsgSwapPath path, uint8_t* dst, const uint8_t* src, size_t count, size_t width) {
-  if (count == 0) return;
-  if (width == 1) {
-    std::memmove(dst, src, count);
-    return;
-  }
-  if (width == 2) return SwapWidth<2>(path, dst, src, count);
-  if (width == 4) return SwapWidth<4>(path, dst, src, count);
-  SwapWidth<8>(path, dst, src, count);
+  SwapRunnable(CanRunSwapPath(path) ? path : NetMsgSwapPath::Scalar, dst, src, count, width);
 }
 
+// The chosen path was checked when it was chosen.
 void NetMsgByteOrder::SwapRun(uint8_t* dst, const uint8_t* src, size_t count, size_t width) {
-  SwapRunOn(Chosen(), dst, src, count, width);
+  SwapRunnable(Chosen(), dst, src, count, width);
 }
 
 const char* NetMsgByteOrder::Kind() { return SwapPathName(Chosen()); }
