@@ -19,12 +19,6 @@ using kessa::AssetType;
 
 std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-testing_support::Fault NotFound() {
-  testing_support::Fault fault;
-  fault.status = 404;
-  return fault;
-}
-
 class Tamrix_StartTest : public download_test::DownloadContentTest {
  protected:
   Tamrix_StartTest() {
@@ -81,7 +75,7 @@ TEST_F(Tamrix_StartTest, NothingMissingMeansNoDownload) {
 
 TEST_F(Tamrix_StartTest, ContentThatDoesNotComeInIsAnError) {
   Publish("never read");
-  server.SetFault(ServerPath(def, helloBundle), NotFound());
+  server.SetFault(ServerPath(def, helloBundle), testing_support::Fault::Status(404));
   Play();
   EXPECT_TRUE(log.Has(engine::LogLevel::Error, "Tamrix_Start: default package content failed to download")) << log.Dump();
   EXPECT_TRUE(log.Has(engine::LogLevel::Error, "Tamrix_Start: hello_txt of the default package cannot be read")) << log.Dump();

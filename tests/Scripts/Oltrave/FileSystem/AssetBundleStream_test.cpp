@@ -94,9 +94,7 @@ class AssetBundleStreamTest : public BundleRecordTest {
     info->fileNameWithMd5 = info->GetFileNameWithMd5();
     stream->catalogMgr()->AddInfo(info);
     Serve(*info, bytes);
-    testing_support::Fault stall;
-    stall.stallAt = 0;
-    server.SetFault(RemotePath(*info), stall);
+    server.SetFault(RemotePath(*info), testing_support::Fault::StallAt(0));
   }
   void AddCommonRows(int from, int count) {
     for (int i = from; i < from + count; ++i) {
@@ -288,9 +286,7 @@ TEST_F(AssetBundleStreamTest, AStreamReplacedWhileItsCatalogLoadsEndsTheLoadAndI
   AddCommonRows(0, 120);
   const std::string digestPath = "/asset/debug_1.0.0_FileSystemMd5.zomt";
   server.AddFile(digestPath, FakeMd5(1));
-  testing_support::Fault stall;
-  stall.stallAt = 0;
-  server.SetFault(digestPath, stall);
+  server.SetFault(digestPath, testing_support::Fault::StallAt(0));
   engine::RoutineHandle load = facade->StartRoutine(stream->LoadFileSystem());
   Vantor::ILevelStartor::instance = engine::SceneObject::Create("Level")->Attach<Level>();
   facade->StartAssetBackgroundLoad(nullptr);

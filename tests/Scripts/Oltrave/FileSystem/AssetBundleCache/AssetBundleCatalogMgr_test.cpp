@@ -478,9 +478,7 @@ TEST_F(CatalogLoadTest, ARunningDownloadKeepsItsTemporaryFileThroughASecondLoad)
   const auto bytes = MakeBundle("s", "slow");
   auto info = Row("slow.assetbundle", bytes);
   Serve(*info, bytes);
-  testing_support::Fault stall;
-  stall.stallAt = 10;
-  server.SetFault(RemotePath(*info), stall);
+  server.SetFault(RemotePath(*info), testing_support::Fault::StallAt(10));
   info->DwnloadStart();
   ASSERT_TRUE(RunUntil([&] { return info->webRequest->ReceivedBytes() == 10; }));
   const auto remote = CatalogNamed("remote");
