@@ -47,14 +47,19 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   return out;
 }
 
+// The demo content at a small scale with the sample logic module, made into folder.
+Outcome MakeDemoContent(const fs::path& folder) {
+  return testing_support::RunTool("vantor-demogen", "--out " + ShellQuoted(folder) + " --module " +
+                                                        ShellQuoted(kLogicModule) + " --scale 0.01 --demo " +
+                                                        ShellQuoted(fs::path(VANTOR_SOURCE_DIR) / "demo"));
+}
+
 // The demo content at a small scale with the sample logic module, served by nginx on loopback, and
 // built-in resources whose "cdn" names that server: a start-up that reaches the entry in a moment.
 class ServedDemo {
  public:
   ServedDemo() {
-    const auto made = testing_support::RunTool(
-        "vantor-demogen", "--out " + ShellQuoted(dir / "content") + " --module " + ShellQuoted(kLogicModule) +
-                              " --scale 0.01 --demo " + ShellQuoted(fs::path(VANTOR_SOURCE_DIR) / "demo"));
+    const Outcome made = MakeDemoContent(dir / "content");
     if (made.exitCode != 0) throw std::runtime_error("vantor-demogen failed: " + made.output);
     server = std::make_unique<testing_support::NginxServer>(dir / "content" / "server");
     fs::copy(fs::path(VANTOR_SOURCE_DIR) / "demo" / "resources", dir / "resources", fs::copy_options::recursive);
@@ -229,9 +234,7 @@ TEST(PlayerTest, ThePlayScriptServesTheDemoRunsThePlayerAndThenStopsTheServer) {
   TempDir build;
   for (const char* folder : {"bin", "lib", "logic"})
     fs::create_directory_symlink(fs::path(VANTOR_BINARY_DIR) / folder, build / folder);
-  const auto made = testing_support::RunTool(
-      "vantor-demogen", "--out " + ShellQuoted(build / "demo-content") + " --module " + ShellQuoted(kLogicModule) +
-                            " --scale 0.01 --demo " + ShellQuoted(fs::path(VANTOR_SOURCE_DIR) / "demo"));
+  const Outcome made = MakeDemoContent(build / "demo-content");
   ASSERT_EQ(made.exitCode, 0) << made.output;
 
   Outcome outcome = testing_support::RunShell("bash " + ShellQuoted(fs::path(VANTOR_SOURCE_DIR) / "scripts/play.sh") +
