@@ -130,15 +130,14 @@ TEST_F(NewBehaviourScriptTest, WithoutAParentItStaysWhereItIs) {
 // Each case wakes a fresh baker under the same parent with some of its fields set.
 TEST_F(NewBehaviourScriptTest, FieldsNotSetSkipTheFramesWithOneError) {
   struct Case {
-    bool system;
-    bool meshFilter;
+    bool system;  // all but the mesh filter set
     std::string error;
   };
   const Case cases[] = {
-      {false, false,
+      {false,
        "NewBehaviourScript: not set: particleSystem, particleSystemRenderer, meshFilter, meshRenderer; the "
        "particles are not baked"},
-      {true, false, "NewBehaviourScript: not set: meshFilter; the particles are not baked"},
+      {true, "NewBehaviourScript: not set: meshFilter; the particles are not baked"},
   };
   for (const Case& c : cases) {
     log.Clear();
