@@ -76,9 +76,7 @@ TEST_F(ControlsTest, PauseStopsTheTransfersUntilResume) {
   EXPECT_TRUE(job->isPaused());
   // A probe sent after the pause and held twice as long as the transfers: once it is answered,
   // their answers have long been sent.
-  Fault slower;
-  slower.delayMs = 600;
-  faults.SetFault("/probe-after-pause", slower);
+  faults.SetFault("/probe-after-pause", Fault::Delay(600));
   auto probe = engine::net::HttpRequest::Get(faults.Url("/probe-after-pause"));
   ASSERT_TRUE(probe->Send());
   ASSERT_TRUE(RunUntil([&] { return probe->IsDone(); }));

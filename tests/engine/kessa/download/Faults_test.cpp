@@ -127,9 +127,7 @@ TEST_F(FaultsTest, AProcessKilledMidDownloadLeavesNoBrokenFileAndTheNextStartRes
 TEST_F(FaultsTest, AProcessThatExitsMidDownloadRunsNoTeardownOfTheManagers) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no threads lost to a fork
   auto package = Bring("DefaultPackage", Options());
-  Fault stall;
-  stall.stallAt = 1000;
-  faults.SetFault(ServerPath(large), stall);
+  faults.SetFault(ServerPath(large), Fault::StallAt(1000));
   auto job = package->DownloadMissing(2, 1, 30);
   EXPECT_EXIT(
       {
