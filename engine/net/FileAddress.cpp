@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/net/UrlPath.h"
 #include "engine/player/Application.h"
 
 namespace engine::net {
 namespace {
-
-bool Unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
-         c == '_' || c == '~' || c == '-';
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -28,18 +24,7 @@ bool HasDotDot(const std::filesystem::path& path) {
 }  // namespace
 
 std::string FileAddress::Of(const std::filesystem::path& path) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out(kScheme);
-  for (unsigned char c : std::filesystem::absolute(path).lexically_normal().string()) {
-    if (Unreserved(c)) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    out += '%';
-    out += hex[c >> 4];
-    out += hex[c & 15];
-  }
-  return out;
+  return std::string(kScheme) + UrlPath::Encode(std::filesystem::absolute(path).lexically_normal().string());
 }
 
 bool FileAddress::IsFileAddress(std::string_view url) { return url.substr(0, kScheme.size()) == kScheme; }

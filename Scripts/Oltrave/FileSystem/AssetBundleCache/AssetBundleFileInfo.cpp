@@ -26,6 +26,7 @@
 #include "engine/io/Files.h"
 #include "engine/io/Log.h"
 #include "engine/net/FileAddress.h"
+#include "engine/net/UrlPath.h"
 #include "engine/player/Application.h"
 #include "engine/player/Time.h"
 
@@ -74,28 +75,6 @@ std::string_view DownloadTempDigestOf(std::string_view name) {
   if (dot != std::string_view::npos && !AllDigits(rest.substr(dot + 1))) return {};
   const std::string_view digest = rest.substr(0, dot);
   return AssetBundleCatalogMgr::IsValidMd5(digest) ? digest : std::string_view();
-}
-
-// A row's name as the path of an address: each byte of a segment outside the unreserved
-// characters of RFC 3986 percent-encoded, the "/" between segments kept, so a space, "?", "#" or
-// "%" in a name neither breaks the request nor changes what it asks for.
-std::string EncodePath(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(path.size());
-  for (const char ch : path) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                            c == '.' || c == '_' || c == '~';
-    if (unreserved || c == '/') {
-      out += ch;
-      continue;
-    }
-    out += '%';
-    out += kHex[c >> 4];
-    out += kHex[c & 15];
-  }
-  return out;
 }
 
 std::string Upper(std::string text) {
@@ -252,7 +231,7 @@ std::string AssetBundleFileInfo::GetPkgFileUrl() const {
 }
 
 std::string AssetBundleFileInfo::GetRemoteUrl() const {
-  return FileSystemSetting::GetAssetUrl() + EncodePath(GetFileNameWithMd5());
+  return FileSystemSetting::GetAssetUrl() + engine::net::UrlPath::Encode(GetFileNameWithMd5());
 }
 
 void AssetBundleFileInfo::MakeSureCacheDir() {
