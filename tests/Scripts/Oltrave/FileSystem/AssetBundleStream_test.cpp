@@ -297,7 +297,7 @@ TEST_F(AssetBundleStreamTest, AStreamReplacedWhileItsCatalogLoadsEndsTheLoadAndI
   facade->Replace();
   ASSERT_TRUE(RunUntil([&] { return load.IsDone(); }, 600));
   Frames(200);
-  EXPECT_FALSE(log.Has(engine::LogLevel::Info, "Load catalog use time:"));
+  EXPECT_FALSE(log.HasPrefix("Load catalog use time:"));  // the line goes on with the time taken
   // The walk and the routine ended with their stream: no more rows, no download started.
   EXPECT_EQ(downloader->recordCount(), 49u);
   EXPECT_FALSE(downloader->IsStarted());
